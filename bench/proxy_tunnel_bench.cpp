@@ -1,10 +1,12 @@
-// A full tunnel set-up through the same squid, with NTLM and with Digest
-// authentication: this console's handshake against curl's (--proxy-ntlm,
-// --proxy-digest) in the same run. Both are timed from the start of the
-// connection to the proxy until the tunnel is open: ours around
-// ConnectHttpProxy, curl's by its own time_pretransfer (so its process
-// start is not counted). The last lines print ours / curl (target: <= 1.0).
-// Needs the peers of scripts/test-services.sh; skipped without them.
+// A full tunnel set-up through the same proxy, this console's handshake
+// against curl's in the same run: squid with Basic, Digest and NTLM
+// authentication (HTTP CONNECT), dante with SOCKS5 and microsocks with
+// SOCKS5 and username/password. Both are timed, in turns, from the start
+// of the connection to the proxy until the tunnel is open: ours around
+// ConnectHttpProxy or ConnectSocks5Proxy, curl's by its own
+// time_pretransfer (so its process start is not counted). The last lines
+// print ours / curl (target: <= 1.0). Needs the peers of
+// scripts/test-services.sh; skipped without them.
 
 #include <benchmark/benchmark.h>
 
@@ -58,113 +60,172 @@ class HttpTarget {
     std::thread thread_;
 };
 
-struct Squid {
+// How a tunnel is asked for, and of which peer.
+enum class Scheme { Basic, Digest, Ntlm, Socks5, Socks5Password };
+
+struct Peer {
     uint16_t port = 0;
-    std::string user;
+    std::string user;  // empty: no credentials are given
     std::string password;
 };
 
-bool SquidFor(const char* portKey, bool ntlm, Squid* out) {
+bool IsSocks(Scheme scheme) {
+    return scheme == Scheme::Socks5 || scheme == Scheme::Socks5Password;
+}
+
+bool PeerFor(const char* portKey, Scheme scheme, Peer* out) {
     const TestServices& services = TestServices::Get();
     out->port = services.Port(portKey);
-    out->user = services.Value(ntlm ? "NTLM_USER" : "PROXY_USER");
-    out->password = services.Value("PROXY_PASSWORD");
+    if (scheme != Scheme::Socks5) {
+        out->user = services.Value(scheme == Scheme::Ntlm ? "NTLM_USER" : "PROXY_USER");
+        out->password = services.Value("PROXY_PASSWORD");
+    }
     return TestServices::Listening(out->port);
 }
 
-void OursTunnel(benchmark::State& state, const char* portKey, bool ntlm) {
-    Squid squid;
-    if (!SquidFor(portKey, ntlm, &squid)) {
-        state.SkipWithError(TestServices::NotRunning("squid").c_str());
-        return;
+// Seconds from the start of the connection to the proxy until the tunnel
+// is open, or negative (with `failure` set) when it did not open.
+double OursOnce(const Peer& peer, Scheme scheme, uint16_t targetPort, std::string* failure) {
+    SocketIPv4 socket;
+    socket.proxyHost.SetString(u"127.0.0.1");
+    socket.proxyPort = peer.port;
+    socket.proxyIdAnsi.SetString(peer.user);
+    socket.proxyPasswordAnsi.SetString(peer.password);
+    socket.proxyTimeoutMs = 5000;
+    auto start = std::chrono::steady_clock::now();
+    bool open = IsSocks(scheme) ? socket.ConnectSocks5Proxy(u"127.0.0.1", targetPort)
+                                : socket.ConnectHttpProxy(u"127.0.0.1", targetPort);
+    auto end = std::chrono::steady_clock::now();
+    if (!open) {
+        *failure = "tunnel failed: " + socket.proxyFailure;
+        return -1;
     }
-    HttpTarget target;
-    for (auto _ : state) {
-        SocketIPv4 socket;
-        socket.proxyHost.SetString(u"127.0.0.1");
-        socket.proxyPort = squid.port;
-        socket.proxyIdAnsi.SetString(squid.user);
-        socket.proxyPasswordAnsi.SetString(squid.password);
-        socket.proxyTimeoutMs = 5000;
-        auto start = std::chrono::steady_clock::now();
-        bool open = socket.ConnectHttpProxy(u"127.0.0.1", target.Port());
-        auto end = std::chrono::steady_clock::now();
-        if (!open) {
-            state.SkipWithError(("tunnel failed: " + socket.proxyFailure).c_str());
-            break;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    }
+    return std::chrono::duration<double>(end - start).count();
 }
 
-void CurlTunnel(benchmark::State& state, const char* portKey, bool ntlm) {
-    Squid squid;
-    if (!SquidFor(portKey, ntlm, &squid)) {
-        state.SkipWithError(TestServices::NotRunning("squid").c_str());
+// The curl command line for the same tunnel; it prints curl's own count of
+// the same span (time_pretransfer).
+std::string CurlCommand(const Peer& peer, Scheme scheme, uint16_t targetPort) {
+    const std::string proxy = "127.0.0.1:" + std::to_string(peer.port);
+    std::string command = "curl -s -o /dev/null --max-time 10 -w '%{time_pretransfer}' ";
+    switch (scheme) {
+        case Scheme::Basic:
+            command += "-p --proxy-basic -x http://" + proxy;
+            break;
+        case Scheme::Digest:
+            command += "-p --proxy-digest -x http://" + proxy;
+            break;
+        case Scheme::Ntlm:
+            command += "-p --proxy-ntlm -x http://" + proxy;
+            break;
+        case Scheme::Socks5:
+        case Scheme::Socks5Password:
+            command += "-x socks5://" + proxy;
+            break;
+    }
+    if (!peer.user.empty()) command += " -U '" + peer.user + ":" + peer.password + "'";
+    return command + " http://127.0.0.1:" + std::to_string(targetPort) + "/ 2>/dev/null";
+}
+
+// That count in seconds, or negative when curl failed.
+double CurlOnce(const std::string& command) {
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    char output[64] = {};
+    size_t got = std::fread(output, 1, sizeof output - 1, pipe);
+    int status = ::pclose(pipe);
+    double seconds = got > 0 ? std::atof(output) : 0;
+    return status == 0 && seconds > 0 ? seconds : -1;
+}
+
+// Each iteration sets up one tunnel each way, in turns, so that the load of
+// a shared machine falls on both alike. The iteration time is ours; the
+// counters hold both means in microseconds and their ratio.
+void Tunnels(benchmark::State& state, const char* portKey, Scheme scheme) {
+    Peer peer;
+    if (!PeerFor(portKey, scheme, &peer)) {
+        state.SkipWithError(TestServices::NotRunning(portKey).c_str());
         return;
     }
     HttpTarget target;
-    std::string command =
-        std::string("curl -s -o /dev/null --max-time 10 -w '%{time_pretransfer}' -p ") +
-        (ntlm ? "--proxy-ntlm" : "--proxy-digest") +
-        " -x http://127.0.0.1:" + std::to_string(squid.port) + " -U '" + squid.user + ":" +
-        squid.password + "' http://127.0.0.1:" + std::to_string(target.Port()) + "/ 2>/dev/null";
+    const std::string command = CurlCommand(peer, scheme, target.Port());
+    double oursTotal = 0;
+    double curlTotal = 0;
     for (auto _ : state) {
-        FILE* pipe = ::popen(command.c_str(), "r");
-        char output[64] = {};
-        size_t got = pipe ? std::fread(output, 1, sizeof output - 1, pipe) : 0;
-        int status = pipe ? ::pclose(pipe) : -1;
-        double seconds = got > 0 ? std::atof(output) : 0;
-        if (status != 0 || seconds <= 0) {
+        std::string failure;
+        double ours = 0;
+        double curl = 0;
+        if (state.iterations() % 2 == 0) {
+            curl = CurlOnce(command);
+            ours = OursOnce(peer, scheme, target.Port(), &failure);
+        } else {
+            ours = OursOnce(peer, scheme, target.Port(), &failure);
+            curl = CurlOnce(command);
+        }
+        if (ours < 0) {
+            state.SkipWithError(failure.c_str());
+            break;
+        }
+        if (curl < 0) {
             state.SkipWithError("curl failed (is curl installed and the proxy reachable?)");
             break;
         }
-        state.SetIterationTime(seconds);
+        oursTotal += ours;
+        curlTotal += curl;
+        state.SetIterationTime(ours);
+    }
+    if (state.iterations() > 0 && curlTotal > 0) {
+        state.counters["ours_us"] = 1e6 * oursTotal / double(state.iterations());
+        state.counters["curl_us"] = 1e6 * curlTotal / double(state.iterations());
+        state.counters["ours_over_curl"] = oursTotal / curlTotal;
     }
 }
 
-void BM_OursNtlm(benchmark::State& state) {
-    OursTunnel(state, "SQUID_NTLM_PORT", true);
+void BM_Basic(benchmark::State& state) {
+    Tunnels(state, "SQUID_BASIC_PORT", Scheme::Basic);
 }
-void BM_CurlNtlm(benchmark::State& state) {
-    CurlTunnel(state, "SQUID_NTLM_PORT", true);
+void BM_Digest(benchmark::State& state) {
+    Tunnels(state, "SQUID_DIGEST_PORT", Scheme::Digest);
 }
-void BM_OursDigest(benchmark::State& state) {
-    OursTunnel(state, "SQUID_DIGEST_PORT", false);
+void BM_Ntlm(benchmark::State& state) {
+    Tunnels(state, "SQUID_NTLM_PORT", Scheme::Ntlm);
 }
-void BM_CurlDigest(benchmark::State& state) {
-    CurlTunnel(state, "SQUID_DIGEST_PORT", false);
+void BM_Socks5(benchmark::State& state) {
+    Tunnels(state, "DANTE_PORT", Scheme::Socks5);
+}
+void BM_Socks5Password(benchmark::State& state) {
+    Tunnels(state, "MICROSOCKS_PORT", Scheme::Socks5Password);
 }
 
-BENCHMARK(BM_OursNtlm)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
-BENCHMARK(BM_CurlNtlm)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
-BENCHMARK(BM_OursDigest)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
-BENCHMARK(BM_CurlDigest)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
+#define TUNNEL_BENCHMARK(name) \
+    BENCHMARK(name)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300)
+TUNNEL_BENCHMARK(BM_Basic);
+TUNNEL_BENCHMARK(BM_Digest);
+TUNNEL_BENCHMARK(BM_Ntlm);
+TUNNEL_BENCHMARK(BM_Socks5);
+TUNNEL_BENCHMARK(BM_Socks5Password);
 
-// Keeps each benchmark's mean time per iteration for the ratios.
+// Keeps each benchmark's ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
-                means[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            auto ratio = run.counters.find("ours_over_curl");
+            if (ratio != run.counters.end()) ratios[run.run_name.function_name] = ratio->second;
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> means;
+    std::map<std::string, double> ratios;
 };
 
-void PrintRatio(const RatioReporter& reporter, const char* ours, const char* curl,
-                const char* what) {
-    auto a = reporter.means.find(ours);
-    auto b = reporter.means.find(curl);
-    if (a == reporter.means.end() || b == reporter.means.end() || b->second <= 0) {
-        std::printf("%s: no ratio (a benchmark was skipped)\n", what);
+void PrintRatio(const RatioReporter& reporter, const char* name, const char* what) {
+    auto ratio = reporter.ratios.find(name);
+    if (ratio == reporter.ratios.end()) {
+        std::printf("%s: no ratio (the benchmark was skipped)\n", what);
         return;
     }
-    std::printf("%s tunnel set-up, ours / curl = %.3f (target <= 1.0)\n", what,
-                a->second / b->second);
+    std::printf("%s tunnel set-up, ours / curl = %.3f (target <= 1.0)\n", what, ratio->second);
 }
 
 }  // namespace
@@ -175,7 +236,10 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    PrintRatio(reporter, "BM_OursNtlm", "BM_CurlNtlm", "NTLM");
-    PrintRatio(reporter, "BM_OursDigest", "BM_CurlDigest", "Digest");
+    PrintRatio(reporter, "BM_Basic", "Basic");
+    PrintRatio(reporter, "BM_Digest", "Digest");
+    PrintRatio(reporter, "BM_Ntlm", "NTLM");
+    PrintRatio(reporter, "BM_Socks5", "SOCKS5");
+    PrintRatio(reporter, "BM_Socks5Password", "SOCKS5 username/password");
     return 0;
 }
