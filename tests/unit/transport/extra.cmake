@@ -2,3 +2,5 @@
 # implementation.
 find_package(OpenSSL REQUIRED)
 target_link_libraries(${target} PRIVATE OpenSSL::Crypto)
+# Sockets used from two threads (also under ThreadSanitizer).
+list(APPEND threaded_suites SocketIPv4Thread)
