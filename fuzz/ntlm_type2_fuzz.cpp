@@ -1,4 +1,5 @@
-// An NTLM Type 2 token from the proxy, then the Type 3 that answers it;
+// An NTLM Type 2 token from the proxy, then the Type 3 that answers it
+// (version 1, and version 2 when it carries target information);
 // also the zero-terminated Base64 decoder against small capacities.
 #include <cstdint>
 #include <cstdlib>
@@ -38,5 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!identity.ok()) return 0;
     auto type3 = MakeNtlmType3(identity.value, challenge.value);
     Require(type3.ok() && type3.value.size() >= 112 && type3.value.size() <= 112 + 3 * 64);
+
+    // The NTLMv2 answer when the challenge carries target information: it
+    // lies inside the message, and the Type 3 carries it back whole.
+    auto type2 = ReadNtlmType2Message(text);
+    Require(type2.ok());
+    if (type2.value.targetInfo.empty()) return 0;
+    Require(type2.value.targetInfo.size() <= kNtlmMaxType2Bytes - 48);
+    if (!NtlmTargetTimestamp(type2.value.targetInfo).ok()) return 0;
+    auto type3v2 = MakeNtlmType3V2(identity.value, type2.value, {}, 0);
+    Require(type3v2.ok() &&
+            type3v2.value.size() == type3.value.size() + 24 + type2.value.targetInfo.size());
     return 0;
 }

@@ -74,6 +74,16 @@ const char* DescribeCodecError(CodecError error) {
             return "the SOCKS user ID exceeds 255 bytes";
         case CodecError::SocksPasswordTooLong:
             return "the SOCKS password exceeds 255 bytes";
+        case CodecError::NtlmTargetInfoOutOfBounds:
+            return "the NTLM challenge's target information lies outside the message";
+        case CodecError::NtlmTargetInfoMalformed:
+            return "the NTLM challenge's target information is malformed";
+        case CodecError::NegotiateWordMissing:
+            return "the proxy's Negotiate challenge is malformed";
+        case CodecError::NegotiateTokenTooLong:
+            return "the proxy's Negotiate token is too long";
+        case CodecError::NegotiateTokenMalformed:
+            return "the proxy's Negotiate token is not Base64";
     }
     return "unknown error";
 }

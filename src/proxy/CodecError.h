@@ -56,6 +56,13 @@ enum class CodecError {
     SocksNameHasNul,       // a zero byte would cut the name short
     SocksUserTooLong,      // user ID over 255 bytes
     SocksPasswordTooLong,  // password over 255 bytes
+
+    // NTLMv2 and Negotiate
+    NtlmTargetInfoOutOfBounds,  // the target information field points outside the Type 2
+    NtlmTargetInfoMalformed,    // its AV pairs overrun it, lack the end pair or a bad timestamp
+    NegotiateWordMissing,       // a "Negotiate" challenge without the scheme word
+    NegotiateTokenTooLong,      // a Negotiate token over its limit
+    NegotiateTokenMalformed,    // a Negotiate token that is not Base64
 };
 
 // An English text for traces and error messages; never null.

@@ -20,6 +20,7 @@
 #include "proxy/ConnectRequest.h"
 #include "proxy/DigestChallenge.h"
 #include "proxy/NtlmMessages.h"
+#include "proxy/NtlmV2Responses.h"
 #include "proxy/ProxyHandshakes.h"
 #include "proxy/ProxyReply.h"
 #include "proxy/ProxyStateMachine.h"
@@ -34,8 +35,9 @@ namespace {
 
 // Attempts at the authenticating connection, one right after the other.
 constexpr int kReconnectAttempts = 3;
-// Base64 text of a Type 3 with its terminator.
-constexpr size_t kNtlmTokenBuffer = 1024;
+// Base64 text of a Type 3 with its terminator: an NTLMv2 Type 3 carries the
+// proxy's target information (at most 512 bytes of Type 2) back.
+constexpr size_t kNtlmTokenBuffer = 2048;
 
 enum class HttpConnectState {
     Start,
@@ -257,9 +259,9 @@ class HttpConnectNegotiation : public ProxyStateMachine<HttpConnectState> {
         if (!challenge.ok()) return Fail(FailureStep::Authenticate, challenge.error);
         auto token = ReadNtlmChallengeToken(challenge.value.value);
         if (!token.ok()) return Fail(FailureStep::Authenticate, token.error);
-        auto type2 = ReadNtlmType2(token.value);
+        auto type2 = ReadNtlmType2Message(token.value);
         if (!type2.ok()) return Fail(FailureStep::Authenticate, type2.error);
-        ntlmChallenge_ = type2.value;
+        ntlmChallenge_ = std::move(type2.value);
         // The Type 3 goes on this connection, so the body of this reply must
         // be out of the way first.
         if (reply_.contentLength && *reply_.contentLength > 0) {
@@ -273,15 +275,28 @@ class HttpConnectNegotiation : public ProxyStateMachine<HttpConnectState> {
         Enter(State::ChallengeTaken, StatusText());
     }
 
+    // NTLMv2 when the challenge carries target information, else NTLMv1.
     void SendNtlmAuthenticate() {
-        auto type3 = MakeNtlmType3(ntlmIdentity_, ntlmChallenge_);
+        const bool v2 = !ntlmChallenge_.targetInfo.empty();
+        CodecResult<std::vector<uint8_t>> type3;
+        if (v2) {
+            auto timestamp = NtlmTargetTimestamp(ntlmChallenge_.targetInfo);
+            if (!timestamp.ok()) return Fail(FailureStep::Authenticate, timestamp.error);
+            // The proxy's own clock when it gave it, so that a skewed clock
+            // here does not fail the answer.
+            uint64_t time = timestamp.value != 0 ? timestamp.value : NtlmFileTimeNow();
+            type3 =
+                MakeNtlmType3V2(ntlmIdentity_, ntlmChallenge_, NtlmRandomClientChallenge(), time);
+        } else {
+            type3 = MakeNtlmType3(ntlmIdentity_, ntlmChallenge_.challenge);
+        }
         if (!type3.ok()) return Fail(FailureStep::Authenticate, type3.error);
         // The Base64 text with room for a terminator, as a fixed buffer.
         if (Base64EncodedLength(type3.value.size()) + 1 > kNtlmTokenBuffer) {
             return Fail(FailureStep::Authenticate, CodecError::RequestTooLarge);
         }
         auto request = MakeNtlmConnectRequest(host_, port_, Base64Encode(type3.value));
-        SendAuthenticated(request, State::CredentialsSent, "NTLM Type 3");
+        SendAuthenticated(request, State::CredentialsSent, v2 ? "NTLMv2 Type 3" : "NTLM Type 3");
     }
 
     void ReadFinalReply() {
@@ -304,7 +319,7 @@ class HttpConnectNegotiation : public ProxyStateMachine<HttpConnectState> {
     // The NTLM exchange of this one run: the identity from the proxy
     // settings and this computer, and the proxy's challenge.
     NtlmIdentity ntlmIdentity_;
-    NtlmChallenge ntlmChallenge_{};
+    NtlmType2 ntlmChallenge_;
 };
 
 }  // namespace

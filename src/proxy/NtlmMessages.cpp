@@ -8,6 +8,7 @@
 #include "proxy/Base64.h"
 #include "proxy/Des.h"
 #include "proxy/Md4.h"
+#include "proxy/NtlmV2Responses.h"
 #include "util/Utf.h"
 
 namespace ostiva {
@@ -16,7 +17,10 @@ namespace {
 constexpr uint8_t kSignature[8] = {'N', 'T', 'L', 'M', 'S', 'S', 'P', 0};
 constexpr uint32_t kType1Flags = 0xB203;  // UNICODE OEM NTLM OEM_DOMAIN OEM_WORKSTATION ALWAYS_SIGN
 constexpr uint32_t kType3Flags = 0x8201;  // UNICODE NTLM ALWAYS_SIGN
+// UNICODE NTLM ALWAYS_SIGN EXTENDED_SESSIONSECURITY TARGET_INFO
+constexpr uint32_t kType3V2Flags = 0x00888201;
 constexpr size_t kType2MinBytes = 32;
+constexpr size_t kType2TargetInfoHeader = 48;
 constexpr size_t kLmPasswordBytes = 14;
 constexpr size_t kNtPasswordUnits = 128;
 
@@ -34,6 +38,15 @@ void PutField(std::vector<uint8_t>& message, size_t at, size_t length, size_t of
     Put16(message, at, length);
     Put16(message, at + 2, length);
     Put32(message, at + 4, static_cast<uint32_t>(offset));
+}
+
+uint16_t Read16(std::span<const uint8_t> bytes, size_t at) {
+    return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+
+uint32_t Read32(std::span<const uint8_t> bytes, size_t at) {
+    return uint32_t(bytes[at]) | (uint32_t(bytes[at + 1]) << 8) | (uint32_t(bytes[at + 2]) << 16) |
+           (uint32_t(bytes[at + 3]) << 24);
 }
 
 std::vector<uint8_t> Utf16Le(std::u16string_view text) {
@@ -60,6 +73,37 @@ CodecError CheckIdentity(const NtlmIdentity& identity) {
     }
     if (identity.password.size() > kNtlmMaxPasswordBytes) return CodecError::NtlmPasswordTooLong;
     return CodecError::None;
+}
+
+// The Type 3 around its two responses (the layout in NtlmMessages.h).
+std::vector<uint8_t> BuildType3(const NtlmIdentity& identity, std::span<const uint8_t> lm,
+                                std::span<const uint8_t> nt, uint32_t flags) {
+    std::vector<uint8_t> domain = Utf16Le(FromUtf8(identity.domain));
+    std::vector<uint8_t> user = Utf16Le(FromUtf8(identity.user));
+    std::vector<uint8_t> workstation = Utf16Le(FromUtf8(identity.workstation));
+
+    const size_t names = domain.size() + user.size() + workstation.size();
+    const size_t end = 64 + names + lm.size() + nt.size();
+    std::vector<uint8_t> message(end, 0);
+    std::memcpy(message.data(), kSignature, 8);
+    Put32(message, 8, 3);
+    PutField(message, 12, lm.size(), 64 + names);
+    PutField(message, 20, nt.size(), 64 + names + lm.size());
+    PutField(message, 28, domain.size(), 64);
+    PutField(message, 36, user.size(), 64 + domain.size());
+    PutField(message, 44, workstation.size(), 64 + domain.size() + user.size());
+    PutField(message, 52, 0, end);
+    Put32(message, 60, flags);
+
+    size_t at = 64;
+    for (const auto* part : {&domain, &user, &workstation}) {
+        // An empty name has no storage to copy from.
+        if (!part->empty()) std::memcpy(message.data() + at, part->data(), part->size());
+        at += part->size();
+    }
+    std::memcpy(message.data() + at, lm.data(), lm.size());
+    std::memcpy(message.data() + at + lm.size(), nt.data(), nt.size());
+    return message;
 }
 
 }  // namespace
@@ -127,8 +171,8 @@ CodecResult<std::vector<uint8_t>> MakeNtlmType1(const NtlmIdentity& identity) {
     return Result::Ok(std::move(message));
 }
 
-CodecResult<NtlmChallenge> ReadNtlmType2(std::string_view base64) {
-    using Result = CodecResult<NtlmChallenge>;
+CodecResult<NtlmType2> ReadNtlmType2Message(std::string_view base64) {
+    using Result = CodecResult<NtlmType2>;
     if (base64.size() > kNtlmMaxTokenChars) return Result::Fail(CodecError::NtlmWordTooLong);
     std::vector<uint8_t> message = Base64Decode(base64);
     if (message.size() > kNtlmMaxType2Bytes) return Result::Fail(CodecError::NtlmType2TooLong);
@@ -136,12 +180,32 @@ CodecResult<NtlmChallenge> ReadNtlmType2(std::string_view base64) {
     if (std::memcmp(message.data(), kSignature, 8) != 0) {
         return Result::Fail(CodecError::NtlmType2BadSignature);
     }
-    uint32_t type = uint32_t(message[8]) | (uint32_t(message[9]) << 8) |
-                    (uint32_t(message[10]) << 16) | (uint32_t(message[11]) << 24);
-    if (type != 2) return Result::Fail(CodecError::NtlmType2WrongType);
-    NtlmChallenge challenge;
-    std::memcpy(challenge.data(), message.data() + 24, challenge.size());
-    return Result::Ok(challenge);
+    if (Read32(message, 8) != 2) return Result::Fail(CodecError::NtlmType2WrongType);
+    NtlmType2 type2;
+    std::memcpy(type2.challenge.data(), message.data() + 24, type2.challenge.size());
+    type2.flags = Read32(message, 20);
+    if (type2.flags & kNtlmFlagTargetInfo) {
+        if (message.size() < kType2TargetInfoHeader) {
+            return Result::Fail(CodecError::NtlmTargetInfoOutOfBounds);
+        }
+        size_t length = Read16(message, 40);
+        size_t offset = Read32(message, 44);
+        // Inside the message and clear of its header.
+        if (length > 0 && (offset < kType2TargetInfoHeader || offset > message.size() ||
+                           length > message.size() - offset)) {
+            return Result::Fail(CodecError::NtlmTargetInfoOutOfBounds);
+        }
+        type2.targetInfo.assign(message.begin() + static_cast<ptrdiff_t>(offset),
+                                message.begin() + static_cast<ptrdiff_t>(offset + length));
+        if (length == 0) type2.targetInfo.clear();
+    }
+    return Result::Ok(std::move(type2));
+}
+
+CodecResult<NtlmChallenge> ReadNtlmType2(std::string_view base64) {
+    auto type2 = ReadNtlmType2Message(base64);
+    if (!type2.ok()) return CodecResult<NtlmChallenge>::Fail(type2.error);
+    return CodecResult<NtlmChallenge>::Ok(type2.value.challenge);
 }
 
 NtlmHash NtlmLmHash(std::string_view password) {
@@ -178,37 +242,49 @@ NtlmResponse MakeNtlmResponse(const NtlmHash& hash, const NtlmChallenge& challen
 
 CodecResult<std::vector<uint8_t>> MakeNtlmType3(const NtlmIdentity& identity,
                                                 const NtlmChallenge& challenge) {
+    if (CodecError error = CheckIdentity(identity); error != CodecError::None) {
+        return CodecResult<std::vector<uint8_t>>::Fail(error);
+    }
+    NtlmResponse lm = MakeNtlmResponse(NtlmLmHash(identity.password), challenge);
+    NtlmResponse nt = MakeNtlmResponse(NtlmNtHash(identity.password), challenge);
+    return CodecResult<std::vector<uint8_t>>::Ok(BuildType3(identity, lm, nt, kType3Flags));
+}
+
+CodecResult<std::vector<uint8_t>> MakeNtlmType3V2(const NtlmIdentity& identity,
+                                                  const NtlmType2& type2,
+                                                  const std::array<uint8_t, 8>& clientChallenge,
+                                                  uint64_t time) {
     using Result = CodecResult<std::vector<uint8_t>>;
     if (CodecError error = CheckIdentity(identity); error != CodecError::None) {
         return Result::Fail(error);
     }
-    std::vector<uint8_t> domain = Utf16Le(FromUtf8(identity.domain));
-    std::vector<uint8_t> user = Utf16Le(FromUtf8(identity.user));
-    std::vector<uint8_t> workstation = Utf16Le(FromUtf8(identity.workstation));
-    NtlmResponse lm = MakeNtlmResponse(NtlmLmHash(identity.password), challenge);
-    NtlmResponse nt = MakeNtlmResponse(NtlmNtHash(identity.password), challenge);
+    NtlmHash owf = NtlmOwfV2(identity.password, identity.user, identity.domain);
+    NtlmV2Answer answer =
+        MakeNtlmV2Answer(owf, type2.challenge, clientChallenge, time, type2.targetInfo);
+    return Result::Ok(BuildType3(identity, answer.lmResponse, answer.ntResponse, kType3V2Flags));
+}
 
-    const size_t names = domain.size() + user.size() + workstation.size();
-    std::vector<uint8_t> message(112 + names, 0);
-    std::memcpy(message.data(), kSignature, 8);
-    Put32(message, 8, 3);
-    PutField(message, 12, lm.size(), 64 + names);
-    PutField(message, 20, nt.size(), 88 + names);
-    PutField(message, 28, domain.size(), 64);
-    PutField(message, 36, user.size(), 64 + domain.size());
-    PutField(message, 44, workstation.size(), 64 + domain.size() + user.size());
-    PutField(message, 52, 0, 112 + names);
-    Put32(message, 60, kType3Flags);
-
-    size_t at = 64;
-    for (const auto* part : {&domain, &user, &workstation}) {
-        // An empty name has no storage to copy from.
-        if (!part->empty()) std::memcpy(message.data() + at, part->data(), part->size());
-        at += part->size();
+CodecResult<uint64_t> NtlmTargetTimestamp(std::span<const uint8_t> targetInfo) {
+    using Result = CodecResult<uint64_t>;
+    constexpr uint16_t kEnd = 0, kTimestamp = 7;
+    uint64_t timestamp = 0;
+    size_t at = 0;
+    while (true) {
+        if (targetInfo.size() - at < 4) return Result::Fail(CodecError::NtlmTargetInfoMalformed);
+        uint16_t id = Read16(targetInfo, at);
+        uint16_t length = Read16(targetInfo, at + 2);
+        at += 4;
+        if (targetInfo.size() - at < length) {
+            return Result::Fail(CodecError::NtlmTargetInfoMalformed);
+        }
+        if (id == kEnd) return Result::Ok(timestamp);
+        if (id == kTimestamp) {
+            if (length != 8) return Result::Fail(CodecError::NtlmTargetInfoMalformed);
+            timestamp = 0;
+            for (int i = 7; i >= 0; --i) timestamp = (timestamp << 8) | targetInfo[at + i];
+        }
+        at += length;
     }
-    std::memcpy(message.data() + at, lm.data(), lm.size());
-    std::memcpy(message.data() + at + lm.size(), nt.data(), nt.size());
-    return Result::Ok(std::move(message));
 }
 
 }  // namespace ostiva

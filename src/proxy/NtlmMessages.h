@@ -1,5 +1,5 @@
 #pragma once
-// The NTLM messages of proxy authentication (NTLM version 1 responses): the
+// The NTLM messages of proxy authentication (version 1 and 2 responses): the
 // identity taken from the proxy settings, the Type 1 (negotiate) message,
 // reading the proxy's Type 2 (challenge), the LM and NT hashes and
 // responses, and the Type 3 (authenticate) message. No I/O: the CONNECT
@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,20 @@ CodecResult<std::vector<uint8_t>> MakeNtlmType1(const NtlmIdentity& identity);
 // including one that starts with a zero byte, is taken.
 CodecResult<NtlmChallenge> ReadNtlmType2(std::string_view base64);
 
+// The parts of a Type 2 that choose and make the answer:
+//   20 4  flags                 40 2+2 target information length (twice)
+//   24 8  server challenge      44 4   its offset, at least 48
+// The target information is read only when the flags carry
+// NTLMSSP_NEGOTIATE_TARGET_INFO (0x00800000); it must then lie inside the
+// message after its 48-byte header (NtlmTargetInfoOutOfBounds otherwise).
+inline constexpr uint32_t kNtlmFlagTargetInfo = 0x00800000;
+struct NtlmType2 {
+    NtlmChallenge challenge{};
+    uint32_t flags = 0;
+    std::vector<uint8_t> targetInfo;  // empty: answer with NTLMv1
+};
+CodecResult<NtlmType2> ReadNtlmType2Message(std::string_view base64);
+
 // LM hash: the first 14 bytes of the password, zero-filled, a-z upper-cased,
 // as two DES keys encrypting "KGS!@#$%".
 NtlmHash NtlmLmHash(std::string_view password);
@@ -88,5 +103,22 @@ NtlmResponse MakeNtlmResponse(const NtlmHash& hash, const NtlmChallenge& challen
 //         112 + D + U + W bytes in all.
 CodecResult<std::vector<uint8_t>> MakeNtlmType3(const NtlmIdentity& identity,
                                                 const NtlmChallenge& challenge);
+
+// The NTLMv2 Type 3: the same layout with the 24-byte LMv2 response, the NT
+// response of 48 + n bytes (n: the target information) in place of the
+// 24-byte one, and flags 0x00888201 (NTLMv1's with extended session security
+// and target information). `clientChallenge` and `time` are given so that
+// the known answers can be checked; the handshake passes random bytes and
+// the proxy's timestamp (NtlmTargetTimestamp) or now.
+CodecResult<std::vector<uint8_t>> MakeNtlmType3V2(const NtlmIdentity& identity,
+                                                  const NtlmType2& type2,
+                                                  const std::array<uint8_t, 8>& clientChallenge,
+                                                  uint64_t time);
+
+// Walks the AV pairs (id 2, length 2, value; little-endian) up to the end
+// pair (id 0); gives the MsvAvTimestamp (id 7, 8 bytes) value when there is
+// one, 0 when not. NtlmTargetInfoMalformed when a pair overruns the field,
+// the end pair is missing or a timestamp is not 8 bytes.
+CodecResult<uint64_t> NtlmTargetTimestamp(std::span<const uint8_t> targetInfo);
 
 }  // namespace ostiva
