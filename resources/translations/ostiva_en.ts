@@ -372,5 +372,9 @@
         <source>The settings could not be saved to %s.</source>
         <translation>The settings could not be saved to %s.</translation>
     </message>
+    <message>
+        <source>not tried: this port answered as an HTTP proxy (status %s), not as SOCKS</source>
+        <translation>not tried: this port answered as an HTTP proxy (status %s), not as SOCKS</translation>
+    </message>
 </context>
 </TS>

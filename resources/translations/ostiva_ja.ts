@@ -372,5 +372,9 @@
         <source>The settings could not be saved to %s.</source>
         <translation>設定を %s に保存できませんでした。</translation>
     </message>
+    <message>
+        <source>not tried: this port answered as an HTTP proxy (status %s), not as SOCKS</source>
+        <translation>試行せず: このポートは HTTP プロキシとして応答しました (ステータス %s)。SOCKS ではありません</translation>
+    </message>
 </context>
 </TS>

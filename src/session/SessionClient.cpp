@@ -92,6 +92,7 @@ void SessionClient::CancelLogin() {
     std::lock_guard<std::mutex> guard(attemptLock_);
     if (!loginRunning_.load()) return;
     cancelled_ = true;
+    if (chain_) chain_->Cancel();
     if (attempt_) attempt_->Shutdown();
 }
 
@@ -206,7 +207,19 @@ void SessionClient::Attempt(SocketIPv4& attempt, std::u16string_view id,
     }
     ThrowIfCancelled();
     std::vector<FailureReason> failures;
-    if (!RouteChain::ForProxyMode(attempt.proxyMode).Connect(attempt, target, &failures)) {
+    RouteChain chain = RouteChain::ForProxyMode(attempt.proxyMode);
+    {
+        // CancelLogin stops every route of the race at once.
+        std::lock_guard<std::mutex> guard(attemptLock_);
+        chain_ = &chain;
+        if (cancelled_.load()) chain.Cancel();
+    }
+    bool connected = chain.Connect(attempt, target, &failures);
+    {
+        std::lock_guard<std::mutex> guard(attemptLock_);
+        chain_ = nullptr;
+    }
+    if (!connected) {
         ThrowIfCancelled();
         PromptMessage message = Message(StringId::ConnectionFailed);
         message.routes = failures;

@@ -27,6 +27,7 @@ namespace ostiva {
 class ConsoleEvents;
 class Prompt;
 class ReceiveLoop;
+class RouteChain;
 class SocketIPv4;
 
 class SessionClient : public CodeCommands {
@@ -134,6 +135,7 @@ class SessionClient : public CodeCommands {
     // The running attempt, for CancelLogin.
     std::mutex attemptLock_;
     SocketIPv4* attempt_ = nullptr;
+    RouteChain* chain_ = nullptr;  // while the routes race
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> loginRunning_{false};
 

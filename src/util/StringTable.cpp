@@ -111,6 +111,8 @@ std::u16string_view EnglishText(StringId id) {
             return u"sending failed";
         case StringId::FailureCauseSystemError:
             return u"the system could not open a connection";
+        case StringId::FailureCauseNotSocksProxy:
+            return u"not tried: this port answered as an HTTP proxy (status %s), not as SOCKS";
         case StringId::SettingsNotSaved:
             return u"The settings could not be saved to %s.";
     }

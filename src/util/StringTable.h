@@ -71,6 +71,7 @@ enum class StringId : int {
     FailureCauseConnectionClosed = 1215,
     FailureCauseSendFailed = 1216,
     FailureCauseSystemError = 1217,
+    FailureCauseNotSocksProxy = 1218,  // %s: the HTTP status
 };
 
 // The English text of an id; empty for an unknown id.

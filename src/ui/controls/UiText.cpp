@@ -106,6 +106,10 @@ const Entry kEntries[] = {
      QT_TRANSLATE_NOOP("StringTable", "the system could not open a connection")},
     {StringId::SettingsNotSaved,
      QT_TRANSLATE_NOOP("StringTable", "The settings could not be saved to %s.")},
+    // ---- route chain ----
+    {StringId::FailureCauseNotSocksProxy,
+     QT_TRANSLATE_NOOP("StringTable",
+                       "not tried: this port answered as an HTTP proxy (status %s), not as SOCKS")},
 };
 
 }  // namespace
