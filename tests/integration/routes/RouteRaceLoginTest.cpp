@@ -59,10 +59,10 @@ class RouteRaceLogin : public ::testing::Test {
     // A console whose settings name squid on the namespace's link, with the
     // direct connection's usual 20 s limit.
     std::unique_ptr<Console> ConsoleThrough(const std::string& proxyAddrKey) {
-        auto console = std::make_unique<Console>(
-            server, std::deque<bool>{},
-            "[proxy]\nuse=1\naddr=" + peers[proxyAddrKey] + "\nport=" + peers["SQUID_PORT"] +
-                "\nid=\npw=\n");
+        auto console =
+            std::make_unique<Console>(server, std::deque<bool>{},
+                                      "[proxy]\nuse=1\naddr=" + peers[proxyAddrKey] +
+                                          "\nport=" + peers["SQUID_PORT"] + "\nid=\npw=\n");
         SessionClient::Timeouts timeouts;
         timeouts.connectMs = kDirectLimitMs;
         console->client->SetTimeouts(timeouts);

@@ -3,7 +3,7 @@
 # scripts/route-race-peers.sh as a fixture of their own (it starts and
 # stops its namespaces and its squid; not as root it is skipped, and the
 # tests then skip themselves, or fail under CI=true).
-add_dependencies(${target} ostiva-server)
+add_dependencies(${target} ostiva-server ostiva-cli)
 target_link_libraries(${target} PRIVATE nlohmann_json::nlohmann_json)
 add_test(NAME route_race_peers_start
   COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/route-race-peers.sh start)
