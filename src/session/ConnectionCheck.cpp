@@ -4,6 +4,7 @@
 
 #include "proxy/ProxyHandshakes.h"
 #include "session/RouteChain.h"
+#include "session/RouteMemory.h"
 #include "settings/SettingsKeys.h"
 #include "transport/SocketIPv4.h"
 #include "util/Exception.h"
@@ -77,7 +78,13 @@ ConnectionCheckInput ConnectionCheckInput::FromSettings(const Settings& settings
     input.proxyPort = settings.ProxyPort();
     input.proxyId = settings.ProxyId();
     input.proxyPassword = settings.ProxyPassword();
+    input.RecallPreferred(settings);
     return input;
+}
+
+void ConnectionCheckInput::RecallPreferred(const Settings& settings) {
+    preferred =
+        RecallRoute(settings, ProxySettingsFingerprint(proxyMode, proxyHost, proxyPort, proxyId));
 }
 
 void ConnectionCheck::Cancel() {
@@ -108,7 +115,11 @@ ConnectionCheckReport ConnectionCheck::Run(const ConnectionCheckInput& input) {
         }
 
         RouteChain chain = RouteChain::ForProxyMode(socket.proxyMode);
-        if (input.preferred) chain.PreferFirst(*input.preferred);
+        if (input.preferred && chain.size() > 1) {
+            chain.PreferFirst(*input.preferred);
+            report.steps.push_back({*input.preferred, "tried_first", 0,
+                                    "it worked last time with these proxy settings", true});
+        }
         {
             std::lock_guard<std::mutex> guard(lock_);
             chain_ = &chain;
@@ -121,8 +132,8 @@ ConnectionCheckReport ConnectionCheck::Run(const ConnectionCheckInput& input) {
         }
         for (const RouteAttemptRecord& record : chain.Attempts()) {
             if (record.ruledOut && !record.started) {
-                report.steps.push_back({record.route, "failed", -1,
-                                        FailureCauseId(record.reason.cause), false});
+                report.steps.push_back(
+                    {record.route, "failed", -1, FailureCauseId(record.reason.cause), false});
                 continue;
             }
             if (!record.started) continue;
@@ -134,7 +145,8 @@ ConnectionCheckReport ConnectionCheck::Run(const ConnectionCheckInput& input) {
                 }
                 report.steps.push_back({record.route, "won", record.endMs, {}, true});
             } else if (record.connected) {
-                report.steps.push_back({record.route, "closed", record.endMs, "lost the race", true});
+                report.steps.push_back(
+                    {record.route, "closed", record.endMs, "lost the race", true});
             } else {
                 report.steps.push_back({record.route, "failed", record.endMs,
                                         FailureCauseId(record.reason.cause), false});

@@ -38,12 +38,16 @@ struct ConnectionCheckInput {
     // The route to try first (the one that worked last), if any.
     std::optional<RouteKind> preferred;
 
+    // The file's settings, with the route remembered for them.
     static ConnectionCheckInput FromSettings(const Settings& settings);
+    // Sets `preferred` to the route remembered for the proxy fields above
+    // (the window's edits, say), or to none.
+    void RecallPreferred(const Settings& settings);
 };
 
 // One step of one route. `step` is a stable id: "started", "resolved",
 // "connected", "proxy_status", "scheme", "tunnel_open", "failed",
-// "request_sent", "won", "closed" (a loser), "key_exchange" (and
+// "request_sent", "tried_first", "won", "closed" (a loser), "key_exchange" (and
 // "proxy_state" for any other state a proxy
 // handshake went through). `ms` is the time from the start of the test
 // when it is known, else -1.

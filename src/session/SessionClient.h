@@ -64,6 +64,9 @@ class SessionClient : public CodeCommands {
     // Cancelled and no message. Does nothing when no login runs.
     void CancelLogin();
     const LoginFailure& LastLoginFailure() const { return lastFailure_; }
+    // What the route chain of the last login did ("routes: ..." lines and
+    // the proxy handshakes' states), without credentials; for the log.
+    const std::vector<std::string>& LastRouteTrace() const { return routeTrace_; }
 
     // ---- CodeCommands ----
     // Sent on the session's connection; a command sent without a connection
@@ -131,6 +134,7 @@ class SessionClient : public CodeCommands {
     ConsoleAccount account_;
     std::atomic<bool> connected_{false};
     LoginFailure lastFailure_;
+    std::vector<std::string> routeTrace_;
 
     // The running attempt, for CancelLogin.
     std::mutex attemptLock_;

@@ -1,16 +1,14 @@
 #include "CliCheck.h"
 
-
-
 namespace ostiva::cli {
 
 std::vector<Event> ConnectionCheckEvents(const ConnectionCheckReport& report) {
     std::vector<Event> events;
     for (const ConnectionCheckStep& step : report.steps) {
         Event event = {{"event", "check_step"},
-                                {"route", RouteKindId(step.route)},
-                                {"step", step.step},
-                                {"ok", step.ok}};
+                       {"route", RouteKindId(step.route)},
+                       {"step", step.step},
+                       {"ok", step.ok}};
         if (step.ms >= 0) event["ms"] = step.ms;
         if (!step.detail.empty()) event["detail"] = step.detail;
         events.push_back(std::move(event));

@@ -8,9 +8,9 @@
 //   {"event":"check_result","ok":false,"routes":[{...each route's reason}]}
 // "ms" is left out where the step's time is not known.
 
-#include "CliEvents.h"
 #include <vector>
 
+#include "CliEvents.h"
 #include "session/ConnectionCheck.h"
 
 namespace ostiva::cli {

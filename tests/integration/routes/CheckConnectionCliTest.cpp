@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "session/RouteMemory.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
 #include "support/TestServices.h"
+#include "util/Utf.h"
 
 namespace ostiva::test {
 namespace {
@@ -52,23 +54,24 @@ class CheckConnectionCli : public ::testing::Test {
         std::ofstream(settings) << "[server]\nsvr_addr=127.0.0.1\nsvr_port=" << server.Port()
                                 << "\n"
                                 << proxy;
-        std::string command = "timeout 60 ip netns exec " + netns + " " OSTIVA_BINARY_DIR
-                              "/bin/ostiva-cli --check-connection --settings " +
-                              settings;
+        std::string command =
+            "timeout 60 ip netns exec " + netns +
+            " " OSTIVA_BINARY_DIR "/bin/ostiva-cli --check-connection --settings " + settings;
         CheckRun run;
         FILE* pipe = ::popen(command.c_str(), "r");
         if (!pipe) return run;
         char buffer[4096];
         size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            run.output.append(buffer, got);
         int status = ::pclose(pipe);
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         size_t start = 0;
         while (start < run.output.size()) {
             size_t end = run.output.find('\n', start);
             if (end == std::string::npos) end = run.output.size();
-            run.events.push_back(nlohmann::json::parse(run.output.substr(start, end - start),
-                                                       nullptr, false));
+            run.events.push_back(
+                nlohmann::json::parse(run.output.substr(start, end - start), nullptr, false));
             start = end + 1;
         }
         return run;
@@ -120,6 +123,36 @@ TEST_F(CheckConnectionCli, WithNoRouteThatWorksEachReasonIsGivenAndTheStatusIsOn
     ASSERT_EQ(result["routes"].size(), 1u) << run.output;
     EXPECT_EQ(result["routes"][0].value("route", ""), "direct");
     EXPECT_EQ(result["routes"][0].value("cause", ""), "refused");
+}
+
+TEST_F(CheckConnectionCli, TheRememberedRouteGoesFirstUntilTheProxySettingsChange) {
+    std::string proxy = "[proxy]\nuse=1\naddr=" + peers["DROP_PROXY_ADDR"] +
+                        "\nport=" + peers["SQUID_PORT"] + "\nid=\npw=\n";
+    int port = std::stoi(peers["SQUID_PORT"]);
+    std::u16string host = FromUtf8(peers["DROP_PROXY_ADDR"]);
+    auto firstStarted = [](const CheckRun& run) {
+        for (const auto& event : run.events) {
+            if (event.value("step", "") == "started") return event.value("route", "");
+        }
+        return std::string();
+    };
+    {
+        CheckRun run =
+            Run(peers["DROP_NETNS"], proxy + "[routes]\nlast=http_connect " +
+                                         ProxySettingsFingerprint(1, host, port, u"") + "\n");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(HasStep(run, "http_connect", "tried_first")) << run.output;
+        EXPECT_EQ(firstStarted(run), "http_connect") << run.output;
+    }
+    {
+        // Remembered for another proxy port: forgotten, direct goes first.
+        CheckRun run =
+            Run(peers["DROP_NETNS"], proxy + "[routes]\nlast=http_connect " +
+                                         ProxySettingsFingerprint(1, host, port + 1, u"") + "\n");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_FALSE(HasStep(run, "http_connect", "tried_first")) << run.output;
+        EXPECT_EQ(firstStarted(run), "direct") << run.output;
+    }
 }
 
 }  // namespace

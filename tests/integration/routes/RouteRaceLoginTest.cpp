@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "integration/session/SessionFixture.h"
+#include "session/RouteMemory.h"
 #include "support/TestServices.h"
 
 namespace ostiva::test {
@@ -103,6 +104,10 @@ TEST_F(RouteRaceLogin, BehindAFirewallThatDropsTheLoginGoesThroughSquidWithoutWa
     // A functional bound, not a measurement: a chain that waited for the
     // direct connection to give up would take the whole 20 s.
     EXPECT_LT(took.count(), kDirectLimitMs / 4) << "the login waited for the dropped direct path";
+    std::string trace;
+    for (const auto& line : console->client->LastRouteTrace()) trace += line + "\n";
+    EXPECT_NE(trace.find("routes: http_connect won"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("routes: direct failed"), std::string::npos) << trace;
     EXPECT_EQ(console->client->companyName(), u"Acme Support");
     EXPECT_TRUE(WaitForSession(server, "alice"));
 }
@@ -113,6 +118,25 @@ TEST_F(RouteRaceLogin, WithTheDirectPathRefusedTheLoginGoesThroughSquid) {
     LoginIn("REFUSE_NETNS", *console, &ok);
     ASSERT_TRUE(ok) << FailureText(*console);
     EXPECT_TRUE(WaitForSession(server, "alice"));
+}
+
+TEST_F(RouteRaceLogin, TheRouteThatWorkedIsRememberedForItsProxySettings) {
+    auto console = ConsoleThrough("DROP_PROXY_ADDR");
+    bool ok = false;
+    LoginIn("DROP_NETNS", *console, &ok);
+    ASSERT_TRUE(ok) << FailureText(*console);
+    Settings settings(Profile((console->dir.path() / "info.dat").string()));
+    int port = std::stoi(peers["SQUID_PORT"]);
+    std::string fingerprint =
+        ProxySettingsFingerprint(1, FromUtf8(peers["DROP_PROXY_ADDR"]), port, u"");
+    EXPECT_EQ(RecallRoute(settings, fingerprint), RouteKind::HttpConnect);
+    // Another user name is other settings: nothing is recalled for them.
+    EXPECT_FALSE(RecallRoute(
+        settings, ProxySettingsFingerprint(1, FromUtf8(peers["DROP_PROXY_ADDR"]), port, u"bob")));
+    // The info.dat holds the route and the fingerprint, never the password.
+    std::ifstream in(console->dir.path() / "info.dat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("last=http_connect " + fingerprint), std::string::npos) << text;
 }
 
 }  // namespace
