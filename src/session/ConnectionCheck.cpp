@@ -48,6 +48,9 @@ void AddTraceSteps(const RouteAttemptRecord& record, std::vector<ConnectionCheck
             detail = rest.substr(open + 2, rest.size() - open - 3);
         }
         std::string step = StepOfState(state);
+        // The route's own "failed" step follows with its typed cause; the
+        // handshake's English line stays in the log.
+        if (step == "failed") continue;
         if (step == "proxy_state") detail = detail.empty() ? state : state + ": " + detail;
         steps->push_back({record.route, step, -1, detail, step != "failed"});
     }
