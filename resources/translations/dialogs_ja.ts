@@ -126,6 +126,14 @@
         <source>Cancel</source>
         <translation>取消</translation>
     </message>
+    <message>
+        <source>Test connection</source>
+        <translation>接続テスト</translation>
+    </message>
+    <message>
+        <source>Connection test</source>
+        <translation>接続テストの結果</translation>
+    </message>
 </context>
 <context>
     <name>ReportDlg</name>

@@ -372,5 +372,81 @@
         <source>The settings could not be saved to %s.</source>
         <translation>The settings could not be saved to %s.</translation>
     </message>
+    <message>
+        <source>not tried: this port answered as an HTTP proxy (status %s), not as SOCKS</source>
+        <translation>not tried: this port answered as an HTTP proxy (status %s), not as SOCKS</translation>
+    </message>
+    <message>
+        <source>Testing the connection...</source>
+        <translation>Testing the connection...</translation>
+    </message>
+    <message>
+        <source>The server was reached through: %s</source>
+        <translation>The server was reached through: %s</translation>
+    </message>
+    <message>
+        <source>No route reached the server: %s</source>
+        <translation>No route reached the server: %s</translation>
+    </message>
+    <message>
+        <source>The key exchange with the server failed through: %s</source>
+        <translation>The key exchange with the server failed through: %s</translation>
+    </message>
+    <message>
+        <source>name resolved</source>
+        <translation>name resolved</translation>
+    </message>
+    <message>
+        <source>started</source>
+        <translation>started</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>connected</translation>
+    </message>
+    <message>
+        <source>request sent (%s)</source>
+        <translation>request sent (%s)</translation>
+    </message>
+    <message>
+        <source>the proxy answered: %s</source>
+        <translation>the proxy answered: %s</translation>
+    </message>
+    <message>
+        <source>authentication used: %s</source>
+        <translation>authentication used: %s</translation>
+    </message>
+    <message>
+        <source>tunnel open</source>
+        <translation>tunnel open</translation>
+    </message>
+    <message>
+        <source>failed: %s</source>
+        <translation>failed: %s</translation>
+    </message>
+    <message>
+        <source>chosen</source>
+        <translation>chosen</translation>
+    </message>
+    <message>
+        <source>closed, another route was chosen</source>
+        <translation>closed, another route was chosen</translation>
+    </message>
+    <message>
+        <source>key exchange done</source>
+        <translation>key exchange done</translation>
+    </message>
+    <message>
+        <source>key exchange failed</source>
+        <translation>key exchange failed</translation>
+    </message>
+    <message>
+        <source>tried first: it worked last time</source>
+        <translation>tried first: it worked last time</translation>
+    </message>
+    <message>
+        <source>proxy step: %s</source>
+        <translation>proxy step: %s</translation>
+    </message>
 </context>
 </TS>

@@ -372,5 +372,81 @@
         <source>The settings could not be saved to %s.</source>
         <translation>設定を %s に保存できませんでした。</translation>
     </message>
+    <message>
+        <source>not tried: this port answered as an HTTP proxy (status %s), not as SOCKS</source>
+        <translation>試行せず: このポートは HTTP プロキシとして応答しました (ステータス %s)。SOCKS ではありません</translation>
+    </message>
+    <message>
+        <source>Testing the connection...</source>
+        <translation>接続をテストしています...</translation>
+    </message>
+    <message>
+        <source>The server was reached through: %s</source>
+        <translation>サーバーに接続できた経路: %s</translation>
+    </message>
+    <message>
+        <source>No route reached the server: %s</source>
+        <translation>どの経路でもサーバーに接続できませんでした: %s</translation>
+    </message>
+    <message>
+        <source>The key exchange with the server failed through: %s</source>
+        <translation>次の経路でサーバーとの鍵交換に失敗しました: %s</translation>
+    </message>
+    <message>
+        <source>name resolved</source>
+        <translation>名前を解決しました</translation>
+    </message>
+    <message>
+        <source>started</source>
+        <translation>開始しました</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>接続しました</translation>
+    </message>
+    <message>
+        <source>request sent (%s)</source>
+        <translation>要求を送信しました (%s)</translation>
+    </message>
+    <message>
+        <source>the proxy answered: %s</source>
+        <translation>プロキシの応答: %s</translation>
+    </message>
+    <message>
+        <source>authentication used: %s</source>
+        <translation>使用した認証方式: %s</translation>
+    </message>
+    <message>
+        <source>tunnel open</source>
+        <translation>トンネルを開きました</translation>
+    </message>
+    <message>
+        <source>failed: %s</source>
+        <translation>失敗しました: %s</translation>
+    </message>
+    <message>
+        <source>chosen</source>
+        <translation>採用しました</translation>
+    </message>
+    <message>
+        <source>closed, another route was chosen</source>
+        <translation>閉じました (別の経路を採用)</translation>
+    </message>
+    <message>
+        <source>key exchange done</source>
+        <translation>鍵交換が完了しました</translation>
+    </message>
+    <message>
+        <source>key exchange failed</source>
+        <translation>鍵交換に失敗しました</translation>
+    </message>
+    <message>
+        <source>tried first: it worked last time</source>
+        <translation>最初に試行: 前回接続できた経路です</translation>
+    </message>
+    <message>
+        <source>proxy step: %s</source>
+        <translation>プロキシの段階: %s</translation>
+    </message>
 </context>
 </TS>

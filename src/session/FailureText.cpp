@@ -54,6 +54,8 @@ StringId FailureCauseTextId(FailureCause cause) {
             return StringId::FailureCauseConnectionClosed;
         case FailureCause::SendFailed:
             return StringId::FailureCauseSendFailed;
+        case FailureCause::NotSocksProxy:
+            return StringId::FailureCauseNotSocksProxy;
         case FailureCause::SystemError:
             return StringId::FailureCauseSystemError;
     }

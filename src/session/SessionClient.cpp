@@ -7,6 +7,7 @@
 #include "session/ReceiveLoop.h"
 #include "session/Route.h"
 #include "session/RouteChain.h"
+#include "session/RouteMemory.h"
 #include "transport/SocketIPv4.h"
 #include "util/AnsiStringStorage.h"
 #include "util/Exception.h"
@@ -66,6 +67,7 @@ bool SessionClient::Login(std::u16string_view id, std::u16string_view password) 
     // One session per run, and one attempt at a time.
     if (connected_.load() || loginRunning_.exchange(true)) return false;
     lastFailure_ = LoginFailure{};
+    routeTrace_.clear();
     bool ok = false;
     try {
         ok = RunLogin(id, password);
@@ -92,6 +94,7 @@ void SessionClient::CancelLogin() {
     std::lock_guard<std::mutex> guard(attemptLock_);
     if (!loginRunning_.load()) return;
     cancelled_ = true;
+    if (chain_) chain_->Cancel();
     if (attempt_) attempt_->Shutdown();
 }
 
@@ -206,7 +209,33 @@ void SessionClient::Attempt(SocketIPv4& attempt, std::u16string_view id,
     }
     ThrowIfCancelled();
     std::vector<FailureReason> failures;
-    if (!RouteChain::ForProxyMode(attempt.proxyMode).Connect(attempt, target, &failures)) {
+    RouteChain chain = RouteChain::ForProxyMode(attempt.proxyMode);
+    // The route that worked last with these proxy settings goes first.
+    const std::string fingerprint = ProxySettingsFingerprint(
+        attempt.proxyMode, attempt.proxyHost.view(), attempt.proxyPort, attempt.proxyId.view());
+    if (auto last = RecallRoute(settings_, fingerprint); last && chain.size() > 1) {
+        chain.PreferFirst(*last);
+        attempt.proxyTrace.push_back(std::string("routes: ") + RouteKindId(*last) +
+                                     " first, it worked last time with these proxy settings");
+    }
+    {
+        // CancelLogin stops every route of the race at once.
+        std::lock_guard<std::mutex> guard(attemptLock_);
+        chain_ = &chain;
+        if (cancelled_.load()) chain.Cancel();
+    }
+    bool connected = chain.Connect(attempt, target, &failures);
+    routeTrace_ = attempt.proxyTrace;
+    {
+        std::lock_guard<std::mutex> guard(attemptLock_);
+        chain_ = nullptr;
+    }
+    if (connected && chain.Winner()) {
+        // Not written when unchanged; a file that cannot be written only
+        // costs the next login its head start.
+        RememberRoute(settings_, *chain.Winner(), fingerprint);
+    }
+    if (!connected) {
         ThrowIfCancelled();
         PromptMessage message = Message(StringId::ConnectionFailed);
         message.routes = failures;

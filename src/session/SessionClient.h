@@ -27,6 +27,7 @@ namespace ostiva {
 class ConsoleEvents;
 class Prompt;
 class ReceiveLoop;
+class RouteChain;
 class SocketIPv4;
 
 class SessionClient : public CodeCommands {
@@ -63,6 +64,9 @@ class SessionClient : public CodeCommands {
     // Cancelled and no message. Does nothing when no login runs.
     void CancelLogin();
     const LoginFailure& LastLoginFailure() const { return lastFailure_; }
+    // What the route chain of the last login did ("routes: ..." lines and
+    // the proxy handshakes' states), without credentials; for the log.
+    const std::vector<std::string>& LastRouteTrace() const { return routeTrace_; }
 
     // ---- CodeCommands ----
     // Sent on the session's connection; a command sent without a connection
@@ -130,10 +134,12 @@ class SessionClient : public CodeCommands {
     ConsoleAccount account_;
     std::atomic<bool> connected_{false};
     LoginFailure lastFailure_;
+    std::vector<std::string> routeTrace_;
 
     // The running attempt, for CancelLogin.
     std::mutex attemptLock_;
     SocketIPv4* attempt_ = nullptr;
+    RouteChain* chain_ = nullptr;  // while the routes race
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> loginRunning_{false};
 

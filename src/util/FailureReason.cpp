@@ -70,6 +70,8 @@ const char* FailureCauseId(FailureCause cause) {
             return "send_failed";
         case FailureCause::SystemError:
             return "system_error";
+        case FailureCause::NotSocksProxy:
+            return "not_socks_proxy";
     }
     return "unknown";
 }

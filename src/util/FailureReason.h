@@ -44,6 +44,9 @@ enum class FailureCause : uint8_t {
     ConnectionClosed,    // the peer closed the connection mid-step
     SendFailed,          // sending failed
     SystemError,         // the system refused a socket or the like
+    // ---- route chain ----
+    NotSocksProxy,  // the proxy answered the HTTP CONNECT with a status line, so it is an
+                    // HTTP proxy and no SOCKS request was sent to it; `status` is its code
 };
 
 struct FailureReason {

@@ -111,6 +111,44 @@ std::u16string_view EnglishText(StringId id) {
             return u"sending failed";
         case StringId::FailureCauseSystemError:
             return u"the system could not open a connection";
+        case StringId::FailureCauseNotSocksProxy:
+            return u"not tried: this port answered as an HTTP proxy (status %s), not as SOCKS";
+        case StringId::ConnectionTestRunning:
+            return u"Testing the connection...";
+        case StringId::ConnectionTestReached:
+            return u"The server was reached through: %s";
+        case StringId::ConnectionTestFailed:
+            return u"No route reached the server: %s";
+        case StringId::ConnectionTestKeyExchangeFailed:
+            return u"The key exchange with the server failed through: %s";
+        case StringId::CheckStepResolved:
+            return u"name resolved";
+        case StringId::CheckStepStarted:
+            return u"started";
+        case StringId::CheckStepConnected:
+            return u"connected";
+        case StringId::CheckStepRequestSent:
+            return u"request sent (%s)";
+        case StringId::CheckStepProxyStatus:
+            return u"the proxy answered: %s";
+        case StringId::CheckStepScheme:
+            return u"authentication used: %s";
+        case StringId::CheckStepTunnelOpen:
+            return u"tunnel open";
+        case StringId::CheckStepFailed:
+            return u"failed: %s";
+        case StringId::CheckStepWon:
+            return u"chosen";
+        case StringId::CheckStepClosed:
+            return u"closed, another route was chosen";
+        case StringId::CheckStepKeyExchangeDone:
+            return u"key exchange done";
+        case StringId::CheckStepKeyExchangeFailed:
+            return u"key exchange failed";
+        case StringId::CheckStepTriedFirst:
+            return u"tried first: it worked last time";
+        case StringId::CheckStepProxyState:
+            return u"proxy step: %s";
         case StringId::SettingsNotSaved:
             return u"The settings could not be saved to %s.";
     }

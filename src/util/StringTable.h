@@ -71,6 +71,26 @@ enum class StringId : int {
     FailureCauseConnectionClosed = 1215,
     FailureCauseSendFailed = 1216,
     FailureCauseSystemError = 1217,
+    FailureCauseNotSocksProxy = 1218,  // %s: the HTTP status
+    // ---- connection test (console/ConnectionTestText) ----
+    ConnectionTestRunning = 1301,
+    ConnectionTestReached = 1302,
+    ConnectionTestFailed = 1303,
+    ConnectionTestKeyExchangeFailed = 1304,
+    CheckStepResolved = 1311,
+    CheckStepStarted = 1312,
+    CheckStepConnected = 1313,
+    CheckStepRequestSent = 1314,
+    CheckStepProxyStatus = 1315,
+    CheckStepScheme = 1316,
+    CheckStepTunnelOpen = 1317,
+    CheckStepFailed = 1318,
+    CheckStepWon = 1319,
+    CheckStepClosed = 1320,
+    CheckStepKeyExchangeDone = 1321,
+    CheckStepKeyExchangeFailed = 1322,
+    CheckStepTriedFirst = 1323,
+    CheckStepProxyState = 1324,
 };
 
 // The English text of an id; empty for an unknown id.

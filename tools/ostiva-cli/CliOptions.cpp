@@ -6,6 +6,7 @@ namespace ostiva::cli {
 
 const char* const kCliUsage =
     R"(Usage: ostiva-cli --id ID [--password-file PATH] [--settings PATH] [--force]
+       ostiva-cli --check-connection [--settings PATH]
        ostiva-cli --help
 
 Signs in to the session server as the helper ID, then reads one JSON command
@@ -23,6 +24,12 @@ Options:
   --force               sign in even when the helper ID is signed in
                         elsewhere (that console is signed out)
   --help                show this text
+  --check-connection    test the routes to the server with the settings file's
+                        server and proxy settings, up to the key exchange,
+                        without signing in; one JSON line per step
+                        ("check_step": route, step, ms, detail), then
+                        "check_result" with the winning route or each route's
+                        reason; exit 0 when a route worked, 1 when none did
 
 Commands (standard input):
   {"cmd":"create"}
@@ -47,8 +54,13 @@ struct OptionInfo {
 };
 
 constexpr OptionInfo kOptions[] = {
-    {"--id", true},     {"--password-file", true}, {"--settings", true},
-    {"--force", false}, {"--help", false},
+    {"--id", true},
+    {"--password-file", true},
+    {"--settings", true},
+    {"--force", false},
+    {"--help", false},
+    // ---- connection test ----
+    {"--check-connection", false},
 };
 
 }  // namespace
@@ -109,10 +121,13 @@ ParsedCliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
             options.force = true;
         } else if (name == "--help") {
             options.help = true;
+        } else if (name == "--check-connection") {
+            options.checkConnection = true;
         }
     }
 
-    if (!options.help && options.id.empty()) parsed.error = "--id is required";
+    if (!options.help && !options.checkConnection && options.id.empty())
+        parsed.error = "--id is required";
     return parsed;
 }
 

@@ -13,6 +13,8 @@ struct CliOptions {
     bool settingsGiven = false;  // --settings names a file that must exist
     bool force = false;          // answer "Login already..." with Yes
     bool help = false;
+    // ---- connection test ----
+    bool checkConnection = false;  // test the routes to the server, sign in to nothing
 };
 
 struct ParsedCliOptions {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "CliCheck.h"
 #include "CliCommand.h"
 #include "CliConsole.h"
 #include "CliCredentials.h"
@@ -24,6 +25,7 @@
 #include "CliOptions.h"
 #include "LineReader.h"
 #include "console/ViewerLauncher.h"
+#include "session/ConnectionCheck.h"
 #include "session/SessionClient.h"
 #include "settings/SettingsKeys.h"
 #include "util/Exception.h"
@@ -90,6 +92,18 @@ void Wipe(std::optional<std::string>& text) {
     text.reset();
 }
 
+// --check-connection: the report on standard output, the status from it.
+int CheckConnection(const Settings& settings) {
+    ConnectionCheck check;
+    ConnectionCheckReport report = check.Run(ConnectionCheckInput::FromSettings(settings));
+    for (const auto& event : ConnectionCheckEvents(report)) {
+        std::string line = event.dump() + "\n";
+        if (std::fputs(line.c_str(), stdout) < 0) return 1;
+    }
+    if (std::fflush(stdout) != 0) return 1;
+    return report.Succeeded() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,6 +132,7 @@ int main(int argc, char** argv) {
         return UsageError(error);
     }
     Settings settings{Profile(options.settingsPath)};
+    if (options.checkConnection) return CheckConnection(settings);
     Credentials credentials = FindCredentials(options, environmentPassword, settings);
     Wipe(environmentPassword);
     if (!credentials.error.empty()) return UsageError(credentials.error);

@@ -6,8 +6,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 
+#include "console/ConnectionTestText.h"
 #include "ui/controls/CThemedPictureButton.h"
 #include "ui/controls/DialogUnits.h"
 #include "ui/controls/Pictures.h"
@@ -45,7 +50,15 @@ QString Text(const char* source) {
     QT_TRANSLATE_NOOP("CSettingDlg", "Default"),
     QT_TRANSLATE_NOOP("CSettingDlg", "Save"),
     QT_TRANSLATE_NOOP("CSettingDlg", "Cancel"),
+    // ---- connection test ----
+    QT_TRANSLATE_NOOP("CSettingDlg", "Test connection"),
+    QT_TRANSLATE_NOOP("CSettingDlg", "Connection test"),
 };
+// Beside "Use Proxy Server", inside the proxy group.
+constexpr int kTestButtonX = 120;
+constexpr int kTestButtonY = 51;
+constexpr int kTestButtonW = 70;
+constexpr int kTestButtonH = 14;
 
 // Template 146, 201 x 288 dialog units, before the banner: three groups one
 // under another, the note, then Default at the bottom left and Save and
@@ -109,7 +122,9 @@ CSettingDlg::CSettingDlg(QWidget* parent, Settings settings)
     ShowForm();
 }
 
-CSettingDlg::~CSettingDlg() = default;
+CSettingDlg::~CSettingDlg() {
+    StopConnectionTest();
+}
 
 void CSettingDlg::OnSetting(QWidget* parent, Settings settings) {
     CSettingDlg dialog(parent, std::move(settings));
@@ -213,6 +228,65 @@ void CSettingDlg::BuildControls() {
     connect(defaultButton_, &QPushButton::clicked, this, &CSettingDlg::OnDefault);
     connect(saveButton_, &QPushButton::clicked, this, &CSettingDlg::OnSave);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+
+    // ---- connection test ----
+    testButton_ = new QPushButton(Text("Test connection"), this);
+    testButton_->setObjectName(QString::fromLatin1(kTestConnectionButton));
+    testButton_->setGeometry(
+        Place(units, Rect{kTestButtonX, kTestButtonY, kTestButtonW, kTestButtonH}));
+    testButton_->setAutoDefault(false);
+    connect(testButton_, &QPushButton::clicked, this, &CSettingDlg::OnTestConnection);
+}
+
+void CSettingDlg::StopConnectionTest() {
+    check_.Cancel();
+    if (checkThread_.joinable()) checkThread_.join();
+}
+
+void CSettingDlg::ShowConnectionReport(const QString& text) {
+    if (!reportWindow_) {
+        reportWindow_ = new QDialog(this);
+        reportWindow_->setWindowTitle(Text("Connection test"));
+        report_ = new QPlainTextEdit(reportWindow_);
+        report_->setObjectName(QString::fromLatin1(kConnectionReport));
+        report_->setReadOnly(true);
+        auto* layout = new QVBoxLayout(reportWindow_);
+        layout->addWidget(report_);
+        reportWindow_->resize(560, 300);
+    }
+    report_->setPlainText(text);
+    reportWindow_->show();
+    reportWindow_->raise();
+}
+
+void CSettingDlg::OnTestConnection() {
+    // One test at a time; the previous one has ended (the button was off).
+    if (checkThread_.joinable()) checkThread_.join();
+    ReadControls();
+    ConnectionCheckInput input = ConnectionTestInput(form_, settings_);
+    testButton_->setEnabled(false);
+    ShowConnectionReport(UiText(StringId::ConnectionTestRunning));
+    QPointer<CSettingDlg> self(this);
+    checkThread_ = std::thread([this, self, input] {
+        ConnectionCheckReport report = check_.Run(input);
+        // Back on the window's thread; the window waits for this thread
+        // before it goes away, so `this` is alive when the call is queued.
+        QMetaObject::invokeMethod(
+            this,
+            [self, report, input] {
+                if (!self) return;
+                TextLookup translated = [](StringId id, std::u16string_view argument) {
+                    return UiText(id, QString::fromStdU16String(std::u16string(argument)))
+                        .toStdU16String();
+                };
+                QStringList lines;
+                for (const auto& line : ConnectionTestLines(report, input, translated))
+                    lines << QString::fromStdU16String(line);
+                self->ShowConnectionReport(lines.join(QLatin1Char('\n')));
+                self->testButton_->setEnabled(true);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void CSettingDlg::ReadControls() {

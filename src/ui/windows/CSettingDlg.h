@@ -8,14 +8,18 @@
 // Every window's Setting command runs OnSetting(window).
 
 #include <QDialog>
+#include <thread>
 
 #include "console/SettingsForm.h"
+#include "session/ConnectionCheck.h"
 #include "settings/SettingsKeys.h"
 #include "ui/controls/CSideBannerWnd.h"
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
 class QRadioButton;
 
 namespace ostiva {
@@ -42,6 +46,9 @@ class CSettingDlg : public QDialog {
     static constexpr const char* kDefaultButton = "defaultButton";       // 3
     static constexpr const char* kSaveButton = "saveButton";             // 1056
     static constexpr const char* kCancelButton = "cancelButton";         // 2
+    // ---- connection test ----
+    static constexpr const char* kTestConnectionButton = "testConnectionButton";
+    static constexpr const char* kConnectionReport = "connectionTestReport";
 
     explicit CSettingDlg(QWidget* parent = nullptr, Settings settings = Settings());
     ~CSettingDlg() override;
@@ -61,6 +68,10 @@ class CSettingDlg : public QDialog {
     void OnUseProxy();
     void OnManual();
     void OnAutomatic();
+    // Runs the connection test with the controls as they stand (unsaved
+    // edits included) off the window's thread; the report shows in the
+    // connection-test window as the test ends.
+    void OnTestConnection();
 
   private:
     void BuildControls();
@@ -68,6 +79,9 @@ class CSettingDlg : public QDialog {
     void ReadControls();
     void ShowForm();
     void ShowProxy();
+    // ---- connection test ----
+    void ShowConnectionReport(const QString& text);
+    void StopConnectionTest();
 
     Settings settings_;
     SettingsForm form_;
@@ -89,6 +103,12 @@ class CSettingDlg : public QDialog {
     CThemedPictureButton* defaultButton_ = nullptr;
     CThemedPictureButton* saveButton_ = nullptr;
     CThemedPictureButton* cancelButton_ = nullptr;
+    // ---- connection test ----
+    QPushButton* testButton_ = nullptr;
+    QDialog* reportWindow_ = nullptr;
+    QPlainTextEdit* report_ = nullptr;
+    ConnectionCheck check_;
+    std::thread checkThread_;
 };
 
 }  // namespace ostiva

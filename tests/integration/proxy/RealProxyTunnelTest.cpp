@@ -133,5 +133,29 @@ TEST_F(RealProxy, TheRouteChainMovesOnAfterEachFailedMethod) {
     EXPECT_EQ(failures[2].port, refused->proxyPort);
 }
 
+TEST_F(RealProxy, AnHttpProxyThatRefusesIsSentNoSocksRequest) {
+    // squid with Basic and a wrong password answers 407: the SOCKS routes
+    // to its port are not tried, so the failure shows without waiting for
+    // SOCKS replies squid never sends.
+    REQUIRE_PEER(port, "SQUID_BASIC_PORT");
+    auto refused = Through(port, {services.Value("PROXY_USER"), "wrong"});
+    RouteTarget where;
+    where.host = target;
+    where.port = echo.Port();
+    where.timeoutMs = 20000;
+    RouteChain chain(MakeProxyRoutes());
+    std::vector<FailureReason> failures;
+    ASSERT_FALSE(chain.Connect(*refused, where, &failures));
+    ASSERT_EQ(failures.size(), 3u) << Trace(*refused);
+    EXPECT_EQ(failures[0].cause, FailureCause::CredentialsRefused);
+    for (size_t i : {1u, 2u}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(failures[i].cause, FailureCause::NotSocksProxy);
+        EXPECT_EQ(failures[i].status, 407);
+        EXPECT_FALSE(chain.Attempts()[i].started);
+    }
+    EXPECT_EQ(echo.Connections(), 0);
+}
+
 }  // namespace
 }  // namespace ostiva::test

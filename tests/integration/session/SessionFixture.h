@@ -140,6 +140,8 @@ class ConsoleDir {
         return Settings(Profile(file));
     }
 
+    const std::filesystem::path& path() const { return path_; }
+
   private:
     std::filesystem::path path_;
 };

@@ -1,0 +1,173 @@
+#include "session/ConnectionCheck.h"
+
+#include <chrono>
+
+#include "proxy/ProxyHandshakes.h"
+#include "session/RouteChain.h"
+#include "session/RouteMemory.h"
+#include "settings/SettingsKeys.h"
+#include "transport/SocketIPv4.h"
+#include "util/Exception.h"
+#include "util/Utf.h"
+
+namespace ostiva {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MsSince(Clock::time_point start) {
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+// The step a proxy handshake's new state (its trace's name) stands for.
+std::string StepOfState(const std::string& state) {
+    if (state == "proxy resolved") return "resolved";
+    if (state == "connected" || state == "reconnected") return "connected";
+    if (state == "plain request sent" || state == "request sent") return "request_sent";
+    if (state == "challenged") return "proxy_status";
+    if (state == "credentials sent" || state == "NTLM negotiate sent") return "scheme";
+    if (state == "tunnel") return "tunnel_open";
+    if (state == "failed") return "failed";
+    return "proxy_state";
+}
+
+// Turns "METHOD: from -> to (detail)" trace lines into steps. The
+// handshakes do not time their states, so these steps carry no time.
+void AddTraceSteps(const RouteAttemptRecord& record, std::vector<ConnectionCheckStep>* steps) {
+    for (const std::string& line : record.trace) {
+        auto arrow = line.find(" -> ");
+        if (arrow == std::string::npos) continue;
+        std::string rest = line.substr(arrow + 4);
+        std::string state = rest;
+        std::string detail;
+        auto open = rest.find(" (");
+        if (open != std::string::npos && rest.back() == ')') {
+            state = rest.substr(0, open);
+            detail = rest.substr(open + 2, rest.size() - open - 3);
+        }
+        std::string step = StepOfState(state);
+        // The route's own "failed" step follows with its typed cause; the
+        // handshake's English line stays in the log.
+        if (step == "failed") continue;
+        if (step == "proxy_state") detail = detail.empty() ? state : state + ": " + detail;
+        steps->push_back({record.route, step, -1, detail, step != "failed"});
+    }
+}
+
+void FillProxy(const ConnectionCheckInput& input, SocketIPv4& socket) {
+    socket.proxyMode = input.proxyMode;
+    if (input.proxyMode == 1) {
+        socket.proxyHost.SetString(input.proxyHost);
+        socket.proxyPort = input.proxyPort;
+        socket.proxyId.SetString(input.proxyId);
+        socket.proxyIdAnsi.FromWide(socket.proxyId);
+        socket.proxyPassword.SetString(input.proxyPassword);
+        socket.proxyPasswordAnsi.FromWide(socket.proxyPassword);
+    } else if (input.proxyMode == 2) {
+        DetectProxy(socket);
+    }
+}
+
+}  // namespace
+
+ConnectionCheckInput ConnectionCheckInput::FromSettings(const Settings& settings) {
+    ConnectionCheckInput input;
+    input.serverHost = settings.ServerAddress();
+    input.serverPort = static_cast<uint16_t>(settings.ServerPort());
+    input.proxyMode = settings.ProxyMode();
+    input.proxyHost = settings.ProxyAddress();
+    input.proxyPort = settings.ProxyPort();
+    input.proxyId = settings.ProxyId();
+    input.proxyPassword = settings.ProxyPassword();
+    input.RecallPreferred(settings);
+    return input;
+}
+
+void ConnectionCheckInput::RecallPreferred(const Settings& settings) {
+    preferred =
+        RecallRoute(settings, ProxySettingsFingerprint(proxyMode, proxyHost, proxyPort, proxyId));
+}
+
+void ConnectionCheck::Cancel() {
+    std::lock_guard<std::mutex> guard(lock_);
+    cancelled_ = true;
+    if (chain_) chain_->Cancel();
+}
+
+ConnectionCheckReport ConnectionCheck::Run(const ConnectionCheckInput& input) {
+    ConnectionCheckReport report;
+    Clock::time_point start = Clock::now();
+    try {
+        SocketIPv4 socket;
+        FillProxy(input, socket);
+
+        RouteTarget target;
+        target.host = input.serverHost;
+        target.port = input.serverPort;
+        target.timeoutMs = input.connectMs;
+        try {
+            target.address = AddressIPv4::Resolve(input.serverHost, input.serverPort,
+                                                  LookupLimits{input.connectMs, &cancelled_});
+            report.steps.push_back({RouteKind::Direct, "resolved", MsSince(start), {}, true});
+        } catch (const LookupTimedOut&) {
+            target.lookupFailure = FailureCause::TimedOut;
+        } catch (const Exception&) {
+            // The direct route reports the name as not resolved.
+        }
+
+        RouteChain chain = RouteChain::ForProxyMode(socket.proxyMode);
+        if (input.preferred && chain.size() > 1) {
+            chain.PreferFirst(*input.preferred);
+            report.steps.push_back({*input.preferred, "tried_first", 0,
+                                    "it worked last time with these proxy settings", true});
+        }
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            chain_ = &chain;
+            if (cancelled_) chain.Cancel();
+        }
+        bool connected = chain.Connect(socket, target, &report.failures);
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            chain_ = nullptr;
+        }
+        for (const RouteAttemptRecord& record : chain.Attempts()) {
+            if (record.ruledOut && !record.started) {
+                report.steps.push_back(
+                    {record.route, "failed", -1, FailureCauseId(record.reason.cause), false});
+                continue;
+            }
+            if (!record.started) continue;
+            report.steps.push_back({record.route, "started", record.startMs, {}, true});
+            AddTraceSteps(record, &report.steps);
+            if (record.won) {
+                if (record.route == RouteKind::Direct) {
+                    report.steps.push_back({record.route, "connected", record.endMs, {}, true});
+                }
+                report.steps.push_back({record.route, "won", record.endMs, {}, true});
+            } else if (record.connected) {
+                report.steps.push_back(
+                    {record.route, "closed", record.endMs, "lost the race", true});
+            } else {
+                report.steps.push_back({record.route, "failed", record.endMs,
+                                        FailureCauseId(record.reason.cause), false});
+            }
+        }
+        if (!connected) return report;
+        report.winner = chain.Winner();
+        report.keyExchangeDone = socket.StartSecureChannel(input.keyExchangeMs);
+        report.steps.push_back({*report.winner, "key_exchange", MsSince(start),
+                                report.keyExchangeDone ? "done" : "failed",
+                                report.keyExchangeDone});
+    } catch (const std::exception&) {
+        // A socket the system refused.
+        FailureReason reason;
+        reason.cause = FailureCause::SystemError;
+        report.failures.push_back(reason);
+    }
+    return report;
+}
+
+}  // namespace ostiva

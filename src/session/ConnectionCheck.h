@@ -1,0 +1,84 @@
+#pragma once
+// The connection test: runs the route chain with the given settings up to a
+// completed key exchange with the server, without signing in, and reports
+// each route tried and each step it went through. The settings window (with
+// its unsaved edits) and `ostiva-cli --check-connection` share it.
+//
+// The report is plain data and never holds a password, hash or token: the
+// steps come from the routes' traces, which carry none. A later layer (a TLS
+// handshake, say) adds its own step after "tunnel_open"/"connected" with
+// the same fields.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "session/Route.h"
+#include "transport/SecureChannel.h"
+
+namespace ostiva {
+
+class Settings;
+class RouteChain;
+
+// The settings the test runs with: the server and the proxy keys.
+struct ConnectionCheckInput {
+    std::u16string serverHost;
+    uint16_t serverPort = 0;
+    int proxyMode = 0;  // 0 none, 1 by hand, 2 detected
+    std::u16string proxyHost;
+    int proxyPort = 0;
+    std::u16string proxyId;
+    std::u16string proxyPassword;  // used, never reported
+    int connectMs = 20000;
+    int keyExchangeMs = kSecureChannelTimeoutMs;
+    // The route to try first (the one that worked last), if any.
+    std::optional<RouteKind> preferred;
+
+    // The file's settings, with the route remembered for them.
+    static ConnectionCheckInput FromSettings(const Settings& settings);
+    // Sets `preferred` to the route remembered for the proxy fields above
+    // (the window's edits, say), or to none.
+    void RecallPreferred(const Settings& settings);
+};
+
+// One step of one route. `step` is a stable id: "started", "resolved",
+// "connected", "proxy_status", "scheme", "tunnel_open", "failed",
+// "request_sent", "tried_first", "won", "closed" (a loser), "key_exchange" (and
+// "proxy_state" for any other state a proxy
+// handshake went through). `ms` is the time from the start of the test
+// when it is known, else -1.
+struct ConnectionCheckStep {
+    RouteKind route = RouteKind::Direct;
+    std::string step;
+    int ms = -1;
+    std::string detail;  // a status, a scheme name, a cause id; never a secret
+    bool ok = true;
+};
+
+struct ConnectionCheckReport {
+    std::vector<ConnectionCheckStep> steps;
+    std::optional<RouteKind> winner;
+    bool keyExchangeDone = false;
+    // Each route's reason when none reached the server, in order.
+    std::vector<FailureReason> failures;
+    bool Succeeded() const { return winner.has_value() && keyExchangeDone; }
+};
+
+class ConnectionCheck {
+  public:
+    // Runs the test on the calling thread. Never throws.
+    ConnectionCheckReport Run(const ConnectionCheckInput& input);
+    // From any thread: ends a running test as cancelled.
+    void Cancel();
+
+  private:
+    std::mutex lock_;
+    RouteChain* chain_ = nullptr;
+    std::atomic<bool> cancelled_{false};
+};
+
+}  // namespace ostiva
