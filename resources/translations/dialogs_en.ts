@@ -126,6 +126,18 @@
         <source>Cancel</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>Session Server</source>
+        <translation>Session Server</translation>
+    </message>
+    <message>
+        <source>TLS</source>
+        <translation>TLS</translation>
+    </message>
+    <message>
+        <source>Key pin :</source>
+        <translation>Key pin :</translation>
+    </message>
 </context>
 <context>
     <name>ReportDlg</name>

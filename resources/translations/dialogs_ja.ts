@@ -126,6 +126,18 @@
         <source>Cancel</source>
         <translation>取消</translation>
     </message>
+    <message>
+        <source>Session Server</source>
+        <translation>セッションサーバー</translation>
+    </message>
+    <message>
+        <source>TLS</source>
+        <translation>TLS</translation>
+    </message>
+    <message>
+        <source>Key pin :</source>
+        <translation>鍵のピン :</translation>
+    </message>
 </context>
 <context>
     <name>ReportDlg</name>

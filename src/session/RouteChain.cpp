@@ -18,12 +18,15 @@ RouteChain RouteChain::ForProxyMode(int proxyMode) {
 }
 
 bool RouteChain::Connect(SocketIPv4& socket, const RouteTarget& target,
-                         std::vector<FailureReason>* failures) {
+                         std::vector<FailureReason>* failures, RouteKind* winner) {
     failures->clear();
     for (auto& route : routes_) {
         if (socket.IsShutDown()) break;
         FailureReason reason;
-        if (route->Connect(socket, target, &reason)) return true;
+        if (route->Connect(socket, target, &reason)) {
+            if (winner) *winner = route->Kind();
+            return true;
+        }
         failures->push_back(std::move(reason));
     }
     if (failures->empty()) {

@@ -23,9 +23,10 @@ class RouteChain {
 
     // Tries each route in turn until one connects. On failure `*failures`
     // holds the reason of each route tried, in order (at least one). Stops
-    // at once when the socket has been shut down.
+    // at once when the socket has been shut down. `winner` (optional)
+    // receives the kind of the route that connected.
     bool Connect(SocketIPv4& socket, const RouteTarget& target,
-                 std::vector<FailureReason>* failures);
+                 std::vector<FailureReason>* failures, RouteKind* winner = nullptr);
 
     size_t size() const { return routes_.size(); }
 

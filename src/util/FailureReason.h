@@ -24,6 +24,7 @@ enum class FailureStep : uint8_t {
     Request,       // building or sending a request
     Authenticate,  // a proxy's challenge and the credentials that answer it
     Reply,         // the proxy's answer to the tunnel request
+    Tls,           // the TLS handshake with the server and its verification
 };
 
 enum class FailureCause : uint8_t {
@@ -44,6 +45,14 @@ enum class FailureCause : uint8_t {
     ConnectionClosed,    // the peer closed the connection mid-step
     SendFailed,          // sending failed
     SystemError,         // the system refused a socket or the like
+    // TLS to the server (step Tls); `detail` may carry the library's word.
+    TlsCertificateExpired,      // the server's certificate has expired
+    TlsCertificateNotYetValid,  // the server's certificate is not valid yet
+    TlsUnknownIssuer,           // no trusted issuer vouches for the certificate
+    TlsNameMismatch,            // the certificate is for another name or address
+    TlsPinMismatch,             // the public key is not the one tls_pin names
+    TlsProtocolTooOld,          // the server offers nothing newer than TLS 1.1
+    TlsHandshakeFailed,         // the handshake failed otherwise (a plain-text server)
 };
 
 struct FailureReason {

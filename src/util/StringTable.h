@@ -71,6 +71,16 @@ enum class StringId : int {
     FailureCauseConnectionClosed = 1215,
     FailureCauseSendFailed = 1216,
     FailureCauseSystemError = 1217,
+
+    // TLS to the server: the route text of a failed handshake and its causes.
+    FailureRouteTls = 1105,
+    FailureCauseTlsCertificateExpired = 1218,
+    FailureCauseTlsCertificateNotYetValid = 1219,
+    FailureCauseTlsUnknownIssuer = 1220,
+    FailureCauseTlsNameMismatch = 1221,
+    FailureCauseTlsPinMismatch = 1222,
+    FailureCauseTlsProtocolTooOld = 1223,
+    FailureCauseTlsHandshakeFailed = 1224,
 };
 
 // The English text of an id; empty for an unknown id.

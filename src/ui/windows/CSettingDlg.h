@@ -42,6 +42,9 @@ class CSettingDlg : public QDialog {
     static constexpr const char* kDefaultButton = "defaultButton";       // 3
     static constexpr const char* kSaveButton = "saveButton";             // 1056
     static constexpr const char* kCancelButton = "cancelButton";         // 2
+    // The session server's TLS keys, shown read-only.
+    static constexpr const char* kServerTls = "serverTlsBox";
+    static constexpr const char* kServerTlsPin = "serverTlsPinEdit";
 
     explicit CSettingDlg(QWidget* parent = nullptr, Settings settings = Settings());
     ~CSettingDlg() override;
@@ -89,6 +92,8 @@ class CSettingDlg : public QDialog {
     CThemedPictureButton* defaultButton_ = nullptr;
     CThemedPictureButton* saveButton_ = nullptr;
     CThemedPictureButton* cancelButton_ = nullptr;
+    QCheckBox* serverTls_ = nullptr;
+    QLineEdit* serverTlsPin_ = nullptr;
 };
 
 }  // namespace ostiva
