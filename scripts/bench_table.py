@@ -123,6 +123,10 @@ def main():
                  show_mb(ours_mb), show_mb(bare_mb),
                  f"{ours_mb / bare_mb:.3f}" if ours_mb and bare_mb else "—", memory_target))
 
+    tls = load(directory, "tls_login").get("BM_TlsLoginBesidePlainLogin", {})
+    row("Login over TLS vs plain login (bundled server)",
+        milliseconds(tls, "tls_ms"), milliseconds(tls, "plain_ms"), show_time, at_most(1.5))
+
     header = ("What", "Ours", "Reference", "Ratio", "Target")
     print("| " + " | ".join(header) + " |")
     print("|" + "|".join(["---"] * len(header)) + "|")

@@ -21,6 +21,9 @@ packages=(
   iproute2 procps python3
   # packages: make package and its checks
   dpkg-dev lintian desktop-file-utils appstream
+  # TLS: the terminator the tests put in front of the plain server, and the
+  # openssl program (the README's pin command, the TLS benchmark's certificate)
+  stunnel4 openssl
 )
 
 missing=()

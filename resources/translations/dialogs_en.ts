@@ -133,6 +133,16 @@
     <message>
         <source>Connection test</source>
         <translation>Connection test</translation>
+        <source>Session Server</source>
+        <translation>Session Server</translation>
+    </message>
+    <message>
+        <source>TLS</source>
+        <translation>TLS</translation>
+    </message>
+    <message>
+        <source>Key pin :</source>
+        <translation>Key pin :</translation>
     </message>
 </context>
 <context>

@@ -133,6 +133,16 @@
     <message>
         <source>Connection test</source>
         <translation>接続テストの結果</translation>
+        <source>Session Server</source>
+        <translation>セッションサーバー</translation>
+    </message>
+    <message>
+        <source>TLS</source>
+        <translation>TLS</translation>
+    </message>
+    <message>
+        <source>Key pin :</source>
+        <translation>鍵のピン :</translation>
     </message>
 </context>
 <context>

@@ -447,6 +447,36 @@
     <message>
         <source>proxy step: %s</source>
         <translation>proxy step: %s</translation>
+        <source>TLS connection to %s</source>
+        <translation>TLS connection to %s</translation>
+    </message>
+    <message>
+        <source>the server&apos;s certificate has expired</source>
+        <translation>the server&apos;s certificate has expired</translation>
+    </message>
+    <message>
+        <source>the server&apos;s certificate is not valid yet</source>
+        <translation>the server&apos;s certificate is not valid yet</translation>
+    </message>
+    <message>
+        <source>the server&apos;s certificate is not issued by a trusted authority</source>
+        <translation>the server&apos;s certificate is not issued by a trusted authority</translation>
+    </message>
+    <message>
+        <source>the server&apos;s certificate is for another name or address</source>
+        <translation>the server&apos;s certificate is for another name or address</translation>
+    </message>
+    <message>
+        <source>the server&apos;s public key does not match the pinned key (tls_pin)</source>
+        <translation>the server&apos;s public key does not match the pinned key (tls_pin)</translation>
+    </message>
+    <message>
+        <source>the server offers only a TLS version older than 1.2</source>
+        <translation>the server offers only a TLS version older than 1.2</translation>
+    </message>
+    <message>
+        <source>the TLS handshake failed</source>
+        <translation>the TLS handshake failed</translation>
     </message>
 </context>
 </TS>

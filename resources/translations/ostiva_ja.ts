@@ -447,6 +447,36 @@
     <message>
         <source>proxy step: %s</source>
         <translation>プロキシの段階: %s</translation>
+        <source>TLS connection to %s</source>
+        <translation>%s への TLS 接続</translation>
+    </message>
+    <message>
+        <source>the server&apos;s certificate has expired</source>
+        <translation>サーバーの証明書の有効期限が切れています</translation>
+    </message>
+    <message>
+        <source>the server&apos;s certificate is not valid yet</source>
+        <translation>サーバーの証明書はまだ有効になっていません</translation>
+    </message>
+    <message>
+        <source>the server&apos;s certificate is not issued by a trusted authority</source>
+        <translation>サーバーの証明書は信頼された発行者によるものではありません</translation>
+    </message>
+    <message>
+        <source>the server&apos;s certificate is for another name or address</source>
+        <translation>サーバーの証明書は別の名前またはアドレスのものです</translation>
+    </message>
+    <message>
+        <source>the server&apos;s public key does not match the pinned key (tls_pin)</source>
+        <translation>サーバーの公開鍵が固定された鍵 (tls_pin) と一致しません</translation>
+    </message>
+    <message>
+        <source>the server offers only a TLS version older than 1.2</source>
+        <translation>サーバーは TLS 1.2 より古いバージョンしか使えません</translation>
+    </message>
+    <message>
+        <source>the TLS handshake failed</source>
+        <translation>TLS ハンドシェイクに失敗しました</translation>
     </message>
 </context>
 </TS>

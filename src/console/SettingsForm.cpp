@@ -74,6 +74,9 @@ void SettingsForm::Load(const Settings& settings) {
 
     controlAtStart = settings.ViewOnly() == 0;
     autoRecording = Ticked(settings.AutoRecord());
+
+    serverTls = settings.ServerTls() != 0;
+    serverTlsPin = settings.ServerTlsPin();
 }
 
 void SettingsForm::SetProxyMode(int mode) {

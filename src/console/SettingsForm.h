@@ -67,6 +67,11 @@ class SettingsForm {
     std::optional<int> scaleItem;    // nothing: the box shows no item
     std::optional<int> qualityItem;  // nothing: the box shows no item
 
+    // "Session Server" group: shown, never written ("server" is edited by
+    // hand in info.dat). TLS on ("server"/"tls" not 0) and the key pin.
+    bool serverTls = false;
+    std::u16string serverTlsPin;
+
     // Reads every control's value from the file, as the dialog does when it
     // opens.
     void Load(const Settings& settings);

@@ -58,6 +58,20 @@ StringId FailureCauseTextId(FailureCause cause) {
             return StringId::FailureCauseNotSocksProxy;
         case FailureCause::SystemError:
             return StringId::FailureCauseSystemError;
+        case FailureCause::TlsCertificateExpired:
+            return StringId::FailureCauseTlsCertificateExpired;
+        case FailureCause::TlsCertificateNotYetValid:
+            return StringId::FailureCauseTlsCertificateNotYetValid;
+        case FailureCause::TlsUnknownIssuer:
+            return StringId::FailureCauseTlsUnknownIssuer;
+        case FailureCause::TlsNameMismatch:
+            return StringId::FailureCauseTlsNameMismatch;
+        case FailureCause::TlsPinMismatch:
+            return StringId::FailureCauseTlsPinMismatch;
+        case FailureCause::TlsProtocolTooOld:
+            return StringId::FailureCauseTlsProtocolTooOld;
+        case FailureCause::TlsHandshakeFailed:
+            return StringId::FailureCauseTlsHandshakeFailed;
     }
     return StringId::FailureCauseFailed;
 }
@@ -65,7 +79,10 @@ StringId FailureCauseTextId(FailureCause cause) {
 std::u16string RouteFailureText(const FailureReason& reason, const TextLookup& text) {
     std::u16string peer = FromUtf8(reason.host);
     if (reason.port != 0 || !peer.empty()) peer += FormatWide(u":%u", {unsigned(reason.port)});
-    std::u16string line = text(RouteTextId(reason.route), peer);
+    // A failed TLS step names the server, not the route's proxy.
+    StringId routeText =
+        reason.step == FailureStep::Tls ? StringId::FailureRouteTls : RouteTextId(reason.route);
+    std::u16string line = text(routeText, peer);
     line += u": ";
     line += text(FailureCauseTextId(reason.cause), FormatWide(u"%d", {reason.status}));
     if (!reason.detail.empty()) line += u" (" + FromUtf8(reason.detail) + u")";

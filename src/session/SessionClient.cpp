@@ -153,7 +153,10 @@ bool SessionClient::RunLogin(std::u16string_view id, std::u16string_view passwor
     } catch (const Exception& e) {
         throw Failed{LoginFailureReason::Error, Message(StringId::PlainText, e.GetMessageText())};
     }
+    // The TLS state goes with the connection.
+    std::unique_ptr<TlsChannel> tls = attempt->ReleaseTls();
     session->AdoptHandle(attempt->ReleaseHandle());
+    if (tls) session->AdoptTls(std::move(tls));
     attempt.reset();
     // Keep-alive finds a connection that died without a word.
     session->SetKeepAlive(kKeepAliveIdleMs, kKeepAliveIntervalMs);
@@ -242,6 +245,17 @@ void SessionClient::Attempt(SocketIPv4& attempt, std::u16string_view id,
         throw Failed{LoginFailureReason::Error, std::move(message), std::move(failures)};
     }
     ThrowIfCancelled();
+    const RouteKind route = chain.Winner().value_or(RouteKind::Direct);
+
+    // TLS, when asked for, wraps everything that follows; never a plain
+    // fallback. No delay from here on: the handshake's last flight and the
+    // key exchange go out back to back, and Nagle would hold the second
+    // for the server's delayed acknowledgement.
+    if (settings_.ServerTls() != 0) {
+        attempt.SetNoDelay();
+        StartTls(attempt, route);
+    }
+    ThrowIfCancelled();
 
     // The key exchange. A server that takes no part in the key exchange still gets
     // the hello next.
@@ -311,6 +325,40 @@ void SessionClient::Attempt(SocketIPv4& attempt, std::u16string_view id,
     // The console is ready for its codes; no answer.
     Send(attempt, wire::BuildConsoleReady());
     ThrowIfCancelled();
+}
+
+void SessionClient::StartTls(SocketIPv4& attempt, RouteKind route) {
+    TlsClientOptions options;
+    options.serverName = ToUtf8(serverAddress_);
+    options.pin = ToUtf8(settings_.ServerTlsPin());
+    options.handshakeMs = timeouts_.replyMs;
+    FailureReason reason;
+    reason.route = route;
+    reason.step = FailureStep::Tls;
+    reason.host = options.serverName;
+    reason.port = serverPort_;
+    if (!options.pin.empty() && !IsWellFormedPin(options.pin)) {
+        // A pin that cannot match anything is a pin mismatch before a byte
+        // is sent, not a silent check by name.
+        reason.cause = FailureCause::TlsPinMismatch;
+        reason.detail = "tls_pin";
+    } else {
+        TlsOutcome outcome = attempt.StartTls(options);
+        if (outcome.ok) return;
+        ThrowIfCancelled();
+        reason.cause = outcome.cause;
+        // The library's word only where no cause of our own says more.
+        if (outcome.cause == FailureCause::TlsHandshakeFailed) reason.detail = outcome.detail;
+    }
+    PromptMessage message = Message(StringId::ConnectionFailed);
+    message.routes = {reason};
+    throw Failed{LoginFailureReason::Error, std::move(message), {reason}};
+}
+
+std::optional<TlsFacts> SessionClient::SessionTlsFacts() const {
+    std::lock_guard<std::mutex> guard(sendLock_);
+    if (!socket_ || !socket_->GetTlsFacts()) return std::nullopt;
+    return *socket_->GetTlsFacts();
 }
 
 void SessionClient::Send(SocketIPv4& attempt, const wire::Bytes& record) {

@@ -21,6 +21,7 @@
 #include "session/Records.h"
 #include "settings/SettingsKeys.h"
 #include "transport/SecureChannel.h"
+#include "transport/TlsChannel.h"
 
 namespace ostiva {
 
@@ -93,6 +94,11 @@ class SessionClient : public CodeCommands {
     int32_t todayConnections() const { return account_.todayConnections; }
     const ConsoleAccount& Account() const { return account_; }
 
+    // What TLS negotiated on the session's connection (protocol, cipher, the
+    // server certificate's subject, issuer and expiry); nothing on a plain
+    // connection or before a login.
+    std::optional<TlsFacts> SessionTlsFacts() const;
+
     const std::u16string& serverAddress() const { return serverAddress_; }
     uint16_t serverPort() const { return serverPort_; }
 
@@ -114,6 +120,9 @@ class SessionClient : public CodeCommands {
     void Attempt(SocketIPv4& attempt, std::u16string_view id, std::u16string_view password,
                  ConsoleAccount* account);
     void FillProxySettings(SocketIPv4& attempt) const;
+    // With "server"/"tls" on: TLS on the connection `route` made, verified
+    // by name or by pin; a failure ends the attempt with its reason.
+    void StartTls(SocketIPv4& attempt, RouteKind route);
     // Receives a whole record of `size` bytes within the reply limit, or
     // ends the attempt with ConnectionLost.
     wire::Bytes ReceiveReply(SocketIPv4& attempt, size_t size);

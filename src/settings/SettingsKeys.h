@@ -74,6 +74,12 @@ inline constexpr FlagKey kEightBit{u"options", u"8bit", 0};
 inline constexpr IntKey kQuality{u"options", u"quality", 3};
 inline constexpr IntKey kCompressLevel{u"options", u"compresslevel", 3};
 
+// "server", TLS to the session server (read only, like the rest of
+// "server"): 0 plain text as always, anything else TLS; and an optional pin
+// of the server's public key, "sha256//" and 44 Base64 characters.
+inline constexpr FlagKey kServerTls{u"server", u"tls", 0};
+inline constexpr TextKey kServerTlsPin{u"server", u"tls_pin", 64, u""};
+
 }  // namespace keys
 
 class Settings {
@@ -146,6 +152,9 @@ class Settings {
     bool SetEightBit(bool on) { return Write(keys::kEightBit, on); }
     bool SetQuality(int value) { return Write(keys::kQuality, value); }
     bool SetCompressLevel(int value) { return Write(keys::kCompressLevel, value); }
+
+    int ServerTls() const { return Read(keys::kServerTls); }
+    std::u16string ServerTlsPin() const { return Read(keys::kServerTlsPin); }
 
     const Profile& profile() const { return profile_; }
 

@@ -54,6 +54,8 @@ SocketIPv4::SocketIPv4() {
 }
 
 SocketIPv4::~SocketIPv4() {
+    // The TLS state says goodbye on the descriptor before it is closed.
+    tls_.reset();
     AutoLock guard(&lock_);
     CloseHandle();
     peerAddress_.reset();
@@ -184,6 +186,7 @@ void SocketIPv4::Reopen() {
 
 void SocketIPv4::ReplaceHandle(bool forgetAddresses) {
     int fresh = OpenTcpSocket();
+    tls_.reset();
     AutoLock guard(&lock_);
     CloseHandle();
     handle_.store(fresh, std::memory_order_release);
@@ -234,6 +237,12 @@ ssize_t SocketIPv4::SendBytes(const void* data, size_t size) {
         RaiseSendFailed();
         return -1;
     }
+    if (tls_) {
+        ssize_t n = tls_->Send(data, size, tlsSendMs_);
+        if (n == 0 && size > 0) RaiseClosed();
+        if (n < 0) RaiseSendFailed();
+        return n;
+    }
     const auto* bytes = static_cast<const uint8_t*>(data);
     size_t sent = 0;
     while (sent < size) {
@@ -260,9 +269,15 @@ ssize_t SocketIPv4::ReceiveBytes(void* buffer, size_t size) {
     }
     if (size == 0) return 0;
     ssize_t n;
-    do {
-        n = ::recv(fd, buffer, size, 0);
-    } while (n < 0 && errno == EINTR);
+    if (tls_) {
+        TlsChannel::End end;
+        n = ssize_t(tls_->Receive(buffer, size, -1, &end));
+        if (n == 0 && end != TlsChannel::End::Closed) n = -1;
+    } else {
+        do {
+            n = ::recv(fd, buffer, size, 0);
+        } while (n < 0 && errno == EINTR);
+    }
     if (n == 0) RaiseClosed();
     if (n < 0) RaiseRecvFailed();
     return n;
@@ -276,6 +291,14 @@ size_t SocketIPv4::ReceiveExact(void* buffer, size_t size, int timeoutMs, Receiv
     Deadline deadline(timeoutMs);
     auto* bytes = static_cast<uint8_t*>(buffer);
     if (fd == kNoSocket) how = ReceiveEnd::Failed;
+    while (tls_ && how == ReceiveEnd::Complete && got < size) {
+        TlsChannel::End tlsEnd;
+        got += tls_->Receive(bytes + got, size - got, timeoutMs < 0 ? -1 : deadline.RemainingMs(),
+                             &tlsEnd);
+        if (tlsEnd == TlsChannel::End::Closed) how = ReceiveEnd::Closed;
+        if (tlsEnd == TlsChannel::End::Failed) how = ReceiveEnd::Failed;
+        if (tlsEnd == TlsChannel::End::TimedOut) how = ReceiveEnd::TimedOut;
+    }
     while (how == ReceiveEnd::Complete && got < size) {
         if (timeoutMs >= 0) {
             int events = PollFor(fd, POLLIN, deadline);
@@ -306,6 +329,7 @@ size_t SocketIPv4::ReceiveExact(void* buffer, size_t size, int timeoutMs, Receiv
 bool SocketIPv4::WaitReadable(int timeoutMs) {
     int fd = GetHandle();
     if (fd == kNoSocket) return false;
+    if (tls_) return tls_->WaitReadable(timeoutMs);
     return PollFor(fd, POLLIN, Deadline(timeoutMs)) != 0;
 }
 

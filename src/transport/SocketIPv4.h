@@ -26,6 +26,7 @@
 
 #include "transport/AddressIPv4.h"
 #include "transport/SecureChannel.h"
+#include "transport/TlsChannel.h"
 #include "transport/WsaStartup.h"
 #include "util/AnsiStringStorage.h"
 #include "util/LocalMutex.h"
@@ -139,6 +140,27 @@ class SocketIPv4 {
     // decrypted. Never throws.
     bool StartSecureChannel(int timeoutMs = kSecureChannelTimeoutMs);
 
+    // ---- TLS (defined in SocketIPv4Tls.cpp) ----
+    // Once TLS is started every transfer above goes through it; the
+    // descriptor is then non-blocking and must not be read or written
+    // directly. There is no way back to plain text on the same connection.
+
+    // The console's side, on the connected handle (after the route, before
+    // the key exchange). On failure the socket stays without TLS and the
+    // caller drops the connection.
+    TlsOutcome StartTls(const TlsClientOptions& options);
+    // The server's side: answers the handshake within `handshakeMs`; later
+    // sends wait at most `sendMs` for room (negative: no limit).
+    TlsOutcome AcceptTls(const TlsServerContext& context, int handshakeMs, int sendMs);
+    bool IsTls() const { return tls_ != nullptr; }
+    // What the handshake negotiated and the server presented; null on a
+    // plain connection. Valid while the socket keeps its TLS.
+    const TlsFacts* GetTlsFacts() const { return tls_ ? &tls_->Facts() : nullptr; }
+    // Hands the TLS state over together with ReleaseHandle/AdoptHandle, so
+    // another socket object carries on the same connection.
+    std::unique_ptr<TlsChannel> ReleaseTls() { return std::move(tls_); }
+    void AdoptTls(std::unique_ptr<TlsChannel> tls, int sendMs = -1);
+
     // ---- fields ----
 
     // Transfers raise IOException on failure when set; the console keeps it
@@ -198,6 +220,10 @@ class SocketIPv4 {
     void ReplaceHandle(bool forgetAddresses);
 
     WsaStartup wsa_;
+    // Set up by the connecting thread before any other thread transfers;
+    // TlsChannel serialises its own calls.
+    std::unique_ptr<TlsChannel> tls_;
+    int tlsSendMs_ = -1;
     // Guards the two address records, and the handle while it is replaced or
     // closed, so a Shutdown from another thread never reaches a descriptor
     // number that has been closed and reused.

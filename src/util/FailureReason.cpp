@@ -30,6 +30,8 @@ const char* FailureStepId(FailureStep step) {
             return "authenticate";
         case FailureStep::Reply:
             return "reply";
+        case FailureStep::Tls:
+            return "tls";
     }
     return "unknown";
 }
@@ -72,6 +74,20 @@ const char* FailureCauseId(FailureCause cause) {
             return "system_error";
         case FailureCause::NotSocksProxy:
             return "not_socks_proxy";
+        case FailureCause::TlsCertificateExpired:
+            return "certificate_expired";
+        case FailureCause::TlsCertificateNotYetValid:
+            return "certificate_not_yet_valid";
+        case FailureCause::TlsUnknownIssuer:
+            return "unknown_issuer";
+        case FailureCause::TlsNameMismatch:
+            return "name_mismatch";
+        case FailureCause::TlsPinMismatch:
+            return "pin_mismatch";
+        case FailureCause::TlsProtocolTooOld:
+            return "protocol_too_old";
+        case FailureCause::TlsHandshakeFailed:
+            return "tls_handshake_failed";
     }
     return "unknown";
 }

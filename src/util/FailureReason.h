@@ -24,6 +24,7 @@ enum class FailureStep : uint8_t {
     Request,       // building or sending a request
     Authenticate,  // a proxy's challenge and the credentials that answer it
     Reply,         // the proxy's answer to the tunnel request
+    Tls,           // the TLS handshake with the server and its verification
 };
 
 enum class FailureCause : uint8_t {
@@ -47,6 +48,14 @@ enum class FailureCause : uint8_t {
     // ---- route chain ----
     NotSocksProxy,  // the proxy answered the HTTP CONNECT with a status line, so it is an
                     // HTTP proxy and no SOCKS request was sent to it; `status` is its code
+    // TLS to the server (step Tls); `detail` may carry the library's word.
+    TlsCertificateExpired,      // the server's certificate has expired
+    TlsCertificateNotYetValid,  // the server's certificate is not valid yet
+    TlsUnknownIssuer,           // no trusted issuer vouches for the certificate
+    TlsNameMismatch,            // the certificate is for another name or address
+    TlsPinMismatch,             // the public key is not the one tls_pin names
+    TlsProtocolTooOld,          // the server offers nothing newer than TLS 1.1
+    TlsHandshakeFailed,         // the handshake failed otherwise (a plain-text server)
 };
 
 struct FailureReason {

@@ -151,6 +151,22 @@ std::u16string_view EnglishText(StringId id) {
             return u"proxy step: %s";
         case StringId::SettingsNotSaved:
             return u"The settings could not be saved to %s.";
+        case StringId::FailureRouteTls:
+            return u"TLS connection to %s";
+        case StringId::FailureCauseTlsCertificateExpired:
+            return u"the server's certificate has expired";
+        case StringId::FailureCauseTlsCertificateNotYetValid:
+            return u"the server's certificate is not valid yet";
+        case StringId::FailureCauseTlsUnknownIssuer:
+            return u"the server's certificate is not issued by a trusted authority";
+        case StringId::FailureCauseTlsNameMismatch:
+            return u"the server's certificate is for another name or address";
+        case StringId::FailureCauseTlsPinMismatch:
+            return u"the server's public key does not match the pinned key (tls_pin)";
+        case StringId::FailureCauseTlsProtocolTooOld:
+            return u"the server offers only a TLS version older than 1.2";
+        case StringId::FailureCauseTlsHandshakeFailed:
+            return u"the TLS handshake failed";
     }
     return u"";
 }

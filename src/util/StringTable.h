@@ -91,6 +91,16 @@ enum class StringId : int {
     CheckStepKeyExchangeFailed = 1322,
     CheckStepTriedFirst = 1323,
     CheckStepProxyState = 1324,
+
+    // TLS to the server: the route text of a failed handshake and its causes.
+    FailureRouteTls = 1105,
+    FailureCauseTlsCertificateExpired = 1219,
+    FailureCauseTlsCertificateNotYetValid = 1220,
+    FailureCauseTlsUnknownIssuer = 1221,
+    FailureCauseTlsNameMismatch = 1222,
+    FailureCauseTlsPinMismatch = 1223,
+    FailureCauseTlsProtocolTooOld = 1224,
+    FailureCauseTlsHandshakeFailed = 1225,
 };
 
 // The English text of an id; empty for an unknown id.

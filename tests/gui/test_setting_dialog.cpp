@@ -46,6 +46,7 @@ class SettingDialogTest : public QObject {
     void unknownScaleIsLeftAlone();
     void defaultThenCancelWritesNothing();
     void japaneseTexts();
+    void showsTheServersTlsKeysWithoutWritingThem();
 
   private:
     Settings MakeSettings() const { return Settings(Profile(File())); }
@@ -259,6 +260,28 @@ void SettingDialogTest::japaneseTexts() {
                  QStringLiteral("Speed First"));
     }
     Translations::Install(app, QLocale(QStringLiteral("en_US")));
+}
+
+void SettingDialogTest::showsTheServersTlsKeysWithoutWritingThem() {
+    const std::string pin = "sha256//" + std::string(43, 'Q') + "=";
+    const std::string file = "[server]\nsvr_addr=127.0.0.1\ntls=1\ntls_pin=" + pin + "\n";
+    WriteFile(file);
+    {
+        CSettingDlg dialog(nullptr, MakeSettings());
+        auto* tls = Find<QCheckBox>(&dialog, CSettingDlg::kServerTls);
+        auto* edit = Find<QLineEdit>(&dialog, CSettingDlg::kServerTlsPin);
+        QVERIFY(tls->isChecked());
+        QVERIFY(!tls->isEnabled());
+        QCOMPARE(edit->text(), QString::fromStdString(pin));
+        QVERIFY(edit->isReadOnly());
+        // Save writes its own sections and leaves "server" as it was.
+        Find<QAbstractButton>(&dialog, CSettingDlg::kSaveButton)->click();
+        QVERIFY(ReadFile().rfind(file, 0) == 0);
+    }
+    WriteFile("[server]\nsvr_addr=127.0.0.1\n");
+    CSettingDlg plain(nullptr, MakeSettings());
+    QVERIFY(!Find<QCheckBox>(&plain, CSettingDlg::kServerTls)->isChecked());
+    QCOMPARE(Find<QLineEdit>(&plain, CSettingDlg::kServerTlsPin)->text(), QString());
 }
 
 int main(int argc, char** argv) {

@@ -135,6 +135,18 @@ void ConsoleConnection::Serve() {
             std::chrono::duration_cast<std::chrono::milliseconds>(signInEnd - SteadyClock::now());
         return int(std::min<int64_t>(waitMs, std::max<int64_t>(left.count(), 0)));
     };
+    if (tls_) {
+        // Within the sign-in time: a peer that never finishes its handshake
+        // holds a place no longer than one that never logs in.
+        TlsOutcome outcome = socket_.AcceptTls(*tls_, loginWait(limits_.loginMs), limits_.sendMs);
+        if (!outcome.ok) {
+            if (!closing_.load()) {
+                Bad(std::string("TLS handshake failed (") + FailureCauseId(outcome.cause) +
+                    (outcome.detail.empty() ? "" : ": " + outcome.detail) + ")");
+            }
+            return;
+        }
+    }
     if (!AnswerSecureChannel(socket_, nullptr, nullptr)) {
         if (!closing_.load()) Bad("no usable public key for the key exchange");
         return;

@@ -22,6 +22,7 @@
 
 #include "session/Records.h"
 #include "transport/SocketIPv4.h"
+#include "transport/TlsChannel.h"
 
 namespace ostiva::server {
 
@@ -52,6 +53,9 @@ class ConsoleConnection : public std::enable_shared_from_this<ConsoleConnection>
     ~ConsoleConnection();
     ConsoleConnection(const ConsoleConnection&) = delete;
     ConsoleConnection& operator=(const ConsoleConnection&) = delete;
+
+    // TLS before the key exchange (set before Serve); none: plain text.
+    void UseTls(std::shared_ptr<const TlsServerContext> context) { tls_ = std::move(context); }
 
     // Runs the dialogue until the connection ends; then, however it ended
     // (an exception too), releases the helper's console slot and ends its
@@ -98,6 +102,7 @@ class ConsoleConnection : public std::enable_shared_from_this<ConsoleConnection>
 
     ServerCore& core_;
     ConnectionLimits limits_;
+    std::shared_ptr<const TlsServerContext> tls_;
     SocketIPv4 socket_;
     std::string peer_;
     std::string address_;  // the peer without its port, for the login throttle

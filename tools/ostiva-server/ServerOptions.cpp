@@ -11,6 +11,7 @@ const char* const kServerUsage =
     "                     [--accounts FILE] [--db PATH] [--port-file PATH]\n"
     "                     [--bind 127.0.0.1|0.0.0.0] [--http-port H] [--demo]\n"
     "                     [--demo-times R,C,E] [--login-pace MS]\n"
+    "                     [--tls-cert FILE --tls-key FILE]\n"
     "       ostiva-server account add --db PATH --id ID --password-file FILE|-\n"
     "                     [--company TEXT] [--name TEXT] [--expiry YYYY-MM-DD]\n"
     "                     [--customer-url URL] [--link1 URL] [--link2 URL]\n"
@@ -27,7 +28,9 @@ const char* const kServerUsage =
     "                         further failure up to 8 s (default 250; 0: no waits)\n"
     "  --password-file FILE   the account's password: the first line of FILE, or of\n"
     "                         standard input with \"-\" (asked without echo on a terminal).\n"
-    "                         --password PW still works but shows PW to every local user\n";
+    "                         --password PW still works but shows PW to every local user\n"
+    "  --tls-cert FILE        serve TLS (1.2 or newer) on the session port with this PEM\n"
+    "  --tls-key FILE         certificate chain and PEM private key (both or neither)\n";
 
 namespace {
 
@@ -129,7 +132,7 @@ ParsedOptions ParseServerOptions(const std::vector<std::string>& arguments) {
         {"--port", "0"},         {"--control-port", ""}, {"--control-token-file", ""},
         {"--accounts", ""},      {"--db", ""},           {"--port-file", ""},
         {"--bind", "127.0.0.1"}, {"--http-port", ""},    {"--demo-times", ""},
-        {"--login-pace", "250"}};
+        {"--login-pace", "250"}, {"--tls-cert", ""},     {"--tls-key", ""}};
     parsed.error = ReadPairs(pairs, 0, &values);
     if (parsed.error.empty()) {
         auto pace = ParseUint16(values["--login-pace"]);
@@ -161,6 +164,11 @@ ParsedOptions ParseServerOptions(const std::vector<std::string>& arguments) {
     options.controlTokenFile = values["--control-token-file"];
     if (parsed.error.empty() && !options.controlTokenFile.empty() && !options.controlPort) {
         parsed.error = "--control-token-file needs --control-port";
+    }
+    options.tlsCertificate = values["--tls-cert"];
+    options.tlsKey = values["--tls-key"];
+    if (parsed.error.empty() && options.tlsCertificate.empty() != options.tlsKey.empty()) {
+        parsed.error = "--tls-cert and --tls-key go together";
     }
     options.accountsFile = values["--accounts"];
     options.db = values["--db"];

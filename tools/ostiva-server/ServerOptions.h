@@ -5,6 +5,7 @@
 //                 [--accounts FILE] [--db PATH] [--port-file PATH]
 //                 [--bind 127.0.0.1|0.0.0.0] [--http-port H] [--demo]
 //                 [--demo-times R,C,E] [--login-pace MS]
+//                 [--tls-cert FILE --tls-key FILE]
 //   ostiva-server account add --db PATH --id ID --password-file FILE|- [--company TEXT]
 //                 [--name TEXT] [--expiry YYYY-MM-DD] [--customer-url URL]
 //                 [--link1 URL] [--link2 URL]
@@ -44,6 +45,11 @@ struct ServerOptions {
     // The demo customer (DemoCustomer.h) and its delays.
     bool demo = false;
     DemoTimes demoTimes;
+    // TLS on the session port (both or neither): a PEM certificate chain and
+    // its PEM private key. The control channel and the web pages stay plain
+    // on loopback.
+    std::string tlsCertificate;
+    std::string tlsKey;
 
     // account add / remove: the password in plain text until it is hashed,
     // from the command line (deprecated: every local user can read it) or

@@ -41,6 +41,7 @@ void SessionServer::Run() {
         try {
             connection =
                 std::make_shared<ConsoleConnection>(core_, fd, where, limits_, &waitingForSignIn_);
+            connection->UseTls(tls_);
         } catch (const std::exception& e) {
             waitingForSignIn_.fetch_sub(1);
             Log(where + ": " + e.what());

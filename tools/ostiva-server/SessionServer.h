@@ -4,11 +4,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "ConsoleConnection.h"
 #include "Workers.h"
 #include "transport/ListenerIPv4.h"
+#include "transport/TlsChannel.h"
 
 namespace ostiva::server {
 
@@ -30,6 +32,10 @@ class SessionServer {
 
     uint16_t Port() const { return listener_.Port(); }
 
+    // Serves TLS with `context` on every connection accepted from now on
+    // (before Run); none: plain text.
+    void UseTls(std::shared_ptr<const TlsServerContext> context) { tls_ = std::move(context); }
+
     // Accepts until Stop().
     void Run();
     // From any thread: stops accepting, closes every connection and waits
@@ -39,6 +45,7 @@ class SessionServer {
   private:
     ServerCore& core_;
     ConnectionLimits limits_;
+    std::shared_ptr<const TlsServerContext> tls_;
     ListenerIPv4 listener_;
     // Before workers_: the connections' threads count down until joined.
     std::atomic<size_t> waitingForSignIn_{0};

@@ -150,6 +150,15 @@ int Serve(const ServerOptions& options) {
 
     ServerCore core(db, std::chrono::milliseconds(options.loginPaceMs));
     SessionServer sessions(core, options.port, options.bind == "127.0.0.1");
+    if (!options.tlsCertificate.empty()) {
+        try {
+            sessions.UseTls(
+                std::make_shared<ostiva::TlsServerContext>(options.tlsCertificate, options.tlsKey));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "ostiva-server: TLS: %s\n", e.what());
+            return 2;
+        }
+    }
     std::unique_ptr<ControlServer> control;
     if (options.controlPort) {
         control = std::make_unique<ControlServer>(core, *options.controlPort, token);
@@ -176,7 +185,8 @@ int Serve(const ServerOptions& options) {
     });
 
     uint16_t controlPort = control ? control->Port() : 0;
-    std::printf("listening on %s:%u", options.bind.c_str(), unsigned(sessions.Port()));
+    std::printf("listening on %s:%u%s", options.bind.c_str(), unsigned(sessions.Port()),
+                options.tlsCertificate.empty() ? "" : " (TLS)");
     if (control) {
         std::printf(" control 127.0.0.1:%u%s", unsigned(controlPort),
                     token.empty() ? "" : " (token)");

@@ -135,6 +135,23 @@ const Entry kEntries[] = {
     {StringId::CheckStepTriedFirst,
      QT_TRANSLATE_NOOP("StringTable", "tried first: it worked last time")},
     {StringId::CheckStepProxyState, QT_TRANSLATE_NOOP("StringTable", "proxy step: %s")},
+    {StringId::FailureRouteTls, QT_TRANSLATE_NOOP("StringTable", "TLS connection to %s")},
+    {StringId::FailureCauseTlsCertificateExpired,
+     QT_TRANSLATE_NOOP("StringTable", "the server's certificate has expired")},
+    {StringId::FailureCauseTlsCertificateNotYetValid,
+     QT_TRANSLATE_NOOP("StringTable", "the server's certificate is not valid yet")},
+    {StringId::FailureCauseTlsUnknownIssuer,
+     QT_TRANSLATE_NOOP("StringTable",
+                       "the server's certificate is not issued by a trusted authority")},
+    {StringId::FailureCauseTlsNameMismatch,
+     QT_TRANSLATE_NOOP("StringTable", "the server's certificate is for another name or address")},
+    {StringId::FailureCauseTlsPinMismatch,
+     QT_TRANSLATE_NOOP("StringTable",
+                       "the server's public key does not match the pinned key (tls_pin)")},
+    {StringId::FailureCauseTlsProtocolTooOld,
+     QT_TRANSLATE_NOOP("StringTable", "the server offers only a TLS version older than 1.2")},
+    {StringId::FailureCauseTlsHandshakeFailed,
+     QT_TRANSLATE_NOOP("StringTable", "the TLS handshake failed")},
 };
 
 }  // namespace

@@ -53,6 +53,9 @@ QString Text(const char* source) {
     // ---- connection test ----
     QT_TRANSLATE_NOOP("CSettingDlg", "Test connection"),
     QT_TRANSLATE_NOOP("CSettingDlg", "Connection test"),
+    QT_TRANSLATE_NOOP("CSettingDlg", "Session Server"),
+    QT_TRANSLATE_NOOP("CSettingDlg", "TLS"),
+    QT_TRANSLATE_NOOP("CSettingDlg", "Key pin :"),
 };
 // Beside "Use Proxy Server", inside the proxy group.
 constexpr int kTestButtonX = 120;
@@ -62,9 +65,11 @@ constexpr int kTestButtonH = 14;
 
 // Template 146, 201 x 288 dialog units, before the banner: three groups one
 // under another, the note, then Default at the bottom left and Save and
-// Cancel at the bottom right.
+// Cancel at the bottom right. A fourth group below the viewer's shows the
+// session server's TLS keys (read only) and moves the rest down.
+constexpr int kServerGroupHeight = 34;
 constexpr int kWidth = 201;
-constexpr int kHeight = 288;
+constexpr int kHeight = 288 + kServerGroupHeight;
 
 struct Rect {
     int x, y, w, h;
@@ -88,10 +93,14 @@ constexpr Rect kScaleCombo{80, 203, 50, 14};
 constexpr Rect kPercentLabel{133, 205, 10, 8};
 constexpr Rect kQualityLabel{16, 223, 62, 8};
 constexpr Rect kQualityCombo{80, 221, 84, 14};
-constexpr Rect kNote{7, 248, 190, 10};
-constexpr Rect kDefaultRect{7, 266, 50, 14};
-constexpr Rect kSaveRect{90, 266, 50, 14};
-constexpr Rect kCancelRect{144, 266, 50, 14};
+constexpr Rect kServerGroup{7, 246, 187, 30};
+constexpr Rect kServerTlsBox{16, 259, 40, 10};
+constexpr Rect kServerPinLabel{58, 260, 40, 8};
+constexpr Rect kServerPinEdit{100, 257, 84, 14};
+constexpr Rect kNote{7, 248 + kServerGroupHeight, 190, 10};
+constexpr Rect kDefaultRect{7, 266 + kServerGroupHeight, 50, 14};
+constexpr Rect kSaveRect{90, 266 + kServerGroupHeight, 50, 14};
+constexpr Rect kCancelRect{144, 266 + kServerGroupHeight, 50, 14};
 
 QRect Place(const DialogUnits& units, const Rect& r, int dy = 0) {
     return units.Rect(r.x, r.y + dy, r.w, r.h);
@@ -208,6 +217,18 @@ void CSettingDlg::BuildControls() {
     for (const SettingsForm::QualityEntry& entry : SettingsForm::kQualityTable)
         quality_->addItem(QString::fromStdU16String(entry.text));
 
+    group("Session Server", kServerGroup);
+    serverTls_ = check("TLS", kServerTls, kServerTlsBox);
+    // Shown, not edited: "server" is written by hand in info.dat.
+    serverTls_->setEnabled(false);
+    QLabel* pinLabel = label("Key pin :", kServerPinLabel);
+    pinLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    serverTlsPin_ = new QLineEdit(this);
+    serverTlsPin_->setObjectName(QString::fromLatin1(kServerTlsPin));
+    serverTlsPin_->setGeometry(Place(units, kServerPinEdit));
+    serverTlsPin_->setReadOnly(true);
+    pinLabel->setBuddy(serverTlsPin_);
+
     label("* Viewer settings are applied from the next connection.", kNote);
 
     auto button = [&](const char* text, const char* name, const Rect& r, int picture) {
@@ -319,6 +340,9 @@ void CSettingDlg::ShowForm() {
     autoRecording_->setChecked(form_.autoRecording);
     scale_->setCurrentIndex(form_.scaleItem.value_or(-1));
     quality_->setCurrentIndex(form_.qualityItem.value_or(-1));
+    serverTls_->setChecked(form_.serverTls);
+    serverTlsPin_->setText(QString::fromStdU16String(form_.serverTlsPin));
+    serverTlsPin_->setCursorPosition(0);
 }
 
 void CSettingDlg::ShowProxy() {

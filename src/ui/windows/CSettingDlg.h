@@ -49,6 +49,9 @@ class CSettingDlg : public QDialog {
     // ---- connection test ----
     static constexpr const char* kTestConnectionButton = "testConnectionButton";
     static constexpr const char* kConnectionReport = "connectionTestReport";
+    // The session server's TLS keys, shown read-only.
+    static constexpr const char* kServerTls = "serverTlsBox";
+    static constexpr const char* kServerTlsPin = "serverTlsPinEdit";
 
     explicit CSettingDlg(QWidget* parent = nullptr, Settings settings = Settings());
     ~CSettingDlg() override;
@@ -109,6 +112,8 @@ class CSettingDlg : public QDialog {
     QPlainTextEdit* report_ = nullptr;
     ConnectionCheck check_;
     std::thread checkThread_;
+    QCheckBox* serverTls_ = nullptr;
+    QLineEdit* serverTlsPin_ = nullptr;
 };
 
 }  // namespace ostiva

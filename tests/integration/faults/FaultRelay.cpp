@@ -37,6 +37,8 @@ const char* RelayFaultName(RelayFault fault) {
             return "stall";
         case RelayFault::Garbage:
             return "garbage";
+        case RelayFault::Flip:
+            return "flip";
     }
     return "?";
 }
@@ -99,11 +101,13 @@ void FaultRelay::Run() {
                 stalled = true;
                 continue;
             }
-            if (plan_.fault == RelayFault::Garbage) {
+            if (plan_.fault == RelayFault::Garbage || plan_.fault == RelayFault::Flip) {
                 for (size_t i = 0; i < count; ++i) {
                     size_t position = start + i;
                     if (position >= plan_.offset && position < plan_.garbageEnd) {
-                        buffer[i] = NextGarbage(garbage);
+                        buffer[i] = plan_.fault == RelayFault::Garbage
+                                        ? NextGarbage(garbage)
+                                        : uint8_t(buffer[i] ^ (NextGarbage(garbage) | 1));
                     }
                 }
             }

@@ -16,7 +16,15 @@
 
 namespace ostiva::test {
 
-enum class RelayFault { None, Close, Stall, Garbage };
+enum class RelayFault {
+    None,
+    Close,
+    Stall,
+    Garbage,
+    // Like Garbage, but every byte of the stretch is XORed with a non-zero
+    // value, so each one surely differs from the server's.
+    Flip,
+};
 
 const char* RelayFaultName(RelayFault fault);
 

@@ -23,7 +23,7 @@ FailureReason Reason(RouteKind route, FailureCause cause, std::string host, uint
 }
 
 // The last cause of the enum; a new cause goes after it and moves this.
-constexpr FailureCause kLastCause = FailureCause::NotSocksProxy;
+constexpr FailureCause kLastCause = FailureCause::TlsHandshakeFailed;
 
 TEST(FailureText, EveryCauseHasItsOwnIdAndText) {
     std::set<std::string> ids;
@@ -72,6 +72,19 @@ TEST(FailureText, EnglishNamesTheRoutePeerCauseAndStatus) {
               "time limit; HTTP proxy 10.0.0.1:80: the proxy refused the tunnel (status 403); "
               "HTTP proxy 10.0.0.1:80: the proxy asks for an authentication method that is not "
               "supported (Negotiate))");
+}
+
+TEST(FailureText, AFailedTlsStepNamesTheServerWhateverTheRoute) {
+    // Through a proxy the TLS peer is still the server: the text says TLS
+    // to the server, not the proxy's name.
+    FailureReason tls = Reason(RouteKind::HttpConnect, FailureCause::TlsNameMismatch, "srv", 443);
+    tls.step = FailureStep::Tls;
+    PromptMessage message{StringId::ConnectionFailed, {}};
+    message.routes = {tls};
+    EXPECT_EQ(ToUtf8(message.EnglishText()),
+              "Cannot connect to the server. (TLS connection to srv:443: the server's certificate "
+              "is for another name or address)");
+    EXPECT_STREQ(FailureStepId(FailureStep::Tls), "tls");
 }
 
 }  // namespace
