@@ -74,6 +74,11 @@ inline constexpr FlagKey kEightBit{u"options", u"8bit", 0};
 inline constexpr IntKey kQuality{u"options", u"quality", 3};
 inline constexpr IntKey kCompressLevel{u"options", u"compresslevel", 3};
 
+// ---- reconnection ----
+// "helper": 1 signs in again by itself after a lost connection; 0 ends the
+// console with "Please relogin." as it always did.
+inline constexpr FlagKey kReconnect{u"helper", u"reconnect", 1};
+
 }  // namespace keys
 
 class Settings {
@@ -146,6 +151,10 @@ class Settings {
     bool SetEightBit(bool on) { return Write(keys::kEightBit, on); }
     bool SetQuality(int value) { return Write(keys::kQuality, value); }
     bool SetCompressLevel(int value) { return Write(keys::kCompressLevel, value); }
+
+    // ---- reconnection ----
+    int Reconnect() const { return Read(keys::kReconnect); }
+    bool SetReconnect(bool on) { return Write(keys::kReconnect, on); }
 
     const Profile& profile() const { return profile_; }
 

@@ -30,6 +30,8 @@ const char* FailureStepId(FailureStep step) {
             return "authenticate";
         case FailureStep::Reply:
             return "reply";
+        case FailureStep::Session:
+            return "session";
     }
     return "unknown";
 }

@@ -24,6 +24,8 @@ enum class FailureStep : uint8_t {
     Request,       // building or sending a request
     Authenticate,  // a proxy's challenge and the credentials that answer it
     Reply,         // the proxy's answer to the tunnel request
+    // The signed-in session's connection, after the login (reconnection).
+    Session,
 };
 
 enum class FailureCause : uint8_t {
