@@ -74,6 +74,7 @@ void SettingsForm::Load(const Settings& settings) {
 
     controlAtStart = settings.ViewOnly() == 0;
     autoRecording = Ticked(settings.AutoRecord());
+    reconnect = Ticked(settings.Reconnect());
 }
 
 void SettingsForm::SetProxyMode(int mode) {
@@ -113,6 +114,7 @@ void SettingsForm::Default() {
     autoRecording = false;
     scaleItem = 0;
     qualityItem = 0;
+    reconnect = true;
 }
 
 void SettingsForm::Save(Settings& settings) const {
@@ -150,6 +152,7 @@ void SettingsForm::Save(Settings& settings) const {
         settings.SetQuality(entry.quality);
         settings.SetCompressLevel(entry.quality);
     }
+    settings.SetReconnect(reconnect);
 }
 
 }  // namespace ostiva

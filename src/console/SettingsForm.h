@@ -67,6 +67,10 @@ class SettingsForm {
     std::optional<int> scaleItem;    // nothing: the box shows no item
     std::optional<int> qualityItem;  // nothing: the box shows no item
 
+    // "helper"/"reconnect": sign in again by itself after a lost connection
+    // (read when the console starts).
+    bool reconnect = true;
+
     // Reads every control's value from the file, as the dialog does when it
     // opens.
     void Load(const Settings& settings);

@@ -52,8 +52,7 @@ class ReconnectingSession final : public CodeCommands,
     std::unique_ptr<SessionClient> NewSession(Prompt* prompt) const;
     // Takes over a session signed in with NewSession (the first login, or
     // the login dialog's after reconnection stopped) as `id`.
-    void Adopt(std::unique_ptr<SessionClient> session, std::u16string id,
-               PasswordSource password);
+    void Adopt(std::unique_ptr<SessionClient> session, std::u16string id, PasswordSource password);
     void SetTimeouts(const SessionClient::Timeouts& timeouts) { timeouts_ = timeouts; }
 
     // ---- the notice's buttons, from any thread ----

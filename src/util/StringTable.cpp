@@ -113,6 +113,23 @@ std::u16string_view EnglishText(StringId id) {
             return u"the system could not open a connection";
         case StringId::SettingsNotSaved:
             return u"The settings could not be saved to %s.";
+        // ---- reconnection ----
+        case StringId::ReconnectingIn:
+            return u"Connection lost \u2014 reconnecting in %s s";
+        case StringId::ReconnectingNow:
+            return u"Connection lost \u2014 reconnecting...";
+        case StringId::Reconnected:
+            return u"Reconnected";
+        case StringId::ReconnectCancelled:
+            return u"Connection lost \u2014 not reconnecting. File > Exit ends the console.";
+        case StringId::ReconnectSignInAgain:
+            return u"Connection lost \u2014 please sign in again.";
+        case StringId::ReconnectNowButton:
+            return u"Reconnect now";
+        case StringId::ReconnectCancelButton:
+            return u"Cancel";
+        case StringId::ReconnectAutomatically:
+            return u"Reconnect automatically";
     }
     return u"";
 }

@@ -71,6 +71,17 @@ enum class StringId : int {
     FailureCauseConnectionClosed = 1215,
     FailureCauseSendFailed = 1216,
     FailureCauseSystemError = 1217,
+
+    // Reconnection after a lost connection: the main window's notice, its
+    // buttons and the settings window's check box.
+    ReconnectingIn = 1301,  // "%s": whole seconds until the next attempt
+    ReconnectingNow = 1302,
+    Reconnected = 1303,
+    ReconnectCancelled = 1304,
+    ReconnectSignInAgain = 1305,
+    ReconnectNowButton = 1306,
+    ReconnectCancelButton = 1307,
+    ReconnectAutomatically = 1308,
 };
 
 // The English text of an id; empty for an unknown id.

@@ -42,6 +42,7 @@ class CSettingDlg : public QDialog {
     static constexpr const char* kDefaultButton = "defaultButton";       // 3
     static constexpr const char* kSaveButton = "saveButton";             // 1056
     static constexpr const char* kCancelButton = "cancelButton";         // 2
+    static constexpr const char* kReconnect = "reconnectBox";
 
     explicit CSettingDlg(QWidget* parent = nullptr, Settings settings = Settings());
     ~CSettingDlg() override;
@@ -68,6 +69,8 @@ class CSettingDlg : public QDialog {
     void ReadControls();
     void ShowForm();
     void ShowProxy();
+    // "Reconnect automatically": a row of its own above the buttons.
+    void BuildReconnectBox();
 
     Settings settings_;
     SettingsForm form_;
@@ -89,6 +92,7 @@ class CSettingDlg : public QDialog {
     CThemedPictureButton* defaultButton_ = nullptr;
     CThemedPictureButton* saveButton_ = nullptr;
     CThemedPictureButton* cancelButton_ = nullptr;
+    QCheckBox* reconnect_ = nullptr;
 };
 
 }  // namespace ostiva

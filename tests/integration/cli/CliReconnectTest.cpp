@@ -82,9 +82,9 @@ class Events {
 
 class CliReconnect : public ::testing::Test {
   protected:
-    static std::unique_ptr<ServerProcess> StartServer(uint16_t port, const std::string& db,
-                                                      std::string accounts =
-                                                          ServerProcess::DefaultAccounts()) {
+    static std::unique_ptr<ServerProcess> StartServer(
+        uint16_t port, const std::string& db,
+        std::string accounts = ServerProcess::DefaultAccounts()) {
         ServerProcess::Options options;
         options.port = port;
         options.accounts = std::move(accounts);
@@ -113,8 +113,7 @@ class CliReconnect : public ::testing::Test {
     // The status of a listed code reaches the console and updates it.
     static void StatusArrives(const ServerProcess& server, Events& events, int32_t code,
                               const std::string& state, const std::string& stateName) {
-        ASSERT_EQ(server.Control("status " + std::to_string(code) + " " + state),
-                  "OK delivered");
+        ASSERT_EQ(server.Control("status " + std::to_string(code) + " " + state), "OK delivered");
         json status = events.Expect("status");
         EXPECT_EQ(status["code"], code);
         EXPECT_EQ(status["state"], stateName);
@@ -211,8 +210,7 @@ TEST_F(CliReconnect, PasswordChangedWhileDownEndsAsARefusedLogin) {
     events.Expect("connection_lost");
     TempDir::Write(dir.File("pw"), "changed-while-down\n");
     const std::string change = ServerProcess::BinaryPath() + " account add --db " + db +
-                               " --id alice --password-file " + dir.File("pw") +
-                               " >/dev/null 2>&1";
+                               " --id alice --password-file " + dir.File("pw") + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(change.c_str()), 0);
     // Started without the accounts file that would put the old password back.
     server = StartServer(kPasswordPort, db, "");
@@ -245,8 +243,8 @@ TEST(CliReconnectLong, DownForSeventySecondsAttemptsStayWithinSixtySeconds) {
     options.extraArguments = {"--db", db};
     auto server = std::make_unique<ServerProcess>(options);
     ASSERT_TRUE(server->IsRunning()) << server->Log();
-    auto cli = std::make_unique<CliProcess>(CliProcess::Options{
-        {"--id", "alice", "--reconnect"}, "secret-a", Settings(kLongDownPort)});
+    auto cli = std::make_unique<CliProcess>(
+        CliProcess::Options{{"--id", "alice", "--reconnect"}, "secret-a", Settings(kLongDownPort)});
     ASSERT_TRUE(cli->NextEvent().has_value());
     Events events(*cli);
 

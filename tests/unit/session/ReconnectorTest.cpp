@@ -178,9 +178,7 @@ class ScriptedAttempts final : public ReconnectAttempts {
 // "reconnecting 2 2000 connect/refused", "reconnected", "stopped cancelled".
 class RecordingListener final : public ReconnectListener {
   public:
-    void OnConnectionLost(const FailureReason& reason) override {
-        Add("lost " + Words(reason));
-    }
+    void OnConnectionLost(const FailureReason& reason) override { Add("lost " + Words(reason)); }
     void OnReconnecting(int attempt, int delayMs, const FailureReason& reason) override {
         Add("reconnecting " + std::to_string(attempt) + " " + std::to_string(delayMs) + " " +
             Words(reason));
@@ -229,7 +227,8 @@ TEST(ReconnectBackoff, DoublesFromOneSecondWithinItsSpreadAndStopsAtSixty) {
     std::vector<int> middle;
     for (int attempt = 1; attempt <= 9; ++attempt)
         middle.push_back(ReconnectBackoff::DelayMs(attempt, 0.5));
-    EXPECT_EQ(middle, (std::vector<int>{1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000, 60000}));
+    EXPECT_EQ(middle,
+              (std::vector<int>{1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000, 60000}));
     for (int attempt = 1; attempt <= 40; ++attempt) {
         for (double jitter : {-1.0, 0.0, 0.25, 0.999, 2.0}) {
             const int delay = ReconnectBackoff::DelayMs(attempt, jitter);
@@ -419,8 +418,8 @@ TEST(ReconnectorRaces, ManyThreadsNeverStartTwoSignIns) {
         }
     });
     // Enough cycles (a loss, attempts, a cancel) and attempts to have raced.
-    ASSERT_TRUE(WaitUntil(
-        [&] { return listener.Count("lost") >= 20 && attempts.SignIns() > 100; }, 20000));
+    ASSERT_TRUE(
+        WaitUntil([&] { return listener.Count("lost") >= 20 && attempts.SignIns() > 100; }, 20000));
     running = false;
     for (std::thread& thread : threads) thread.join();
     reconnector.Close();
