@@ -61,8 +61,8 @@ void HelperDlgReconnectTest::lostKeepsCodesAndReportAndDisablesServerCommands() 
                             "direct connection to 127.0.0.1:4000: the connection was closed"));
     QVERIFY(f.window->ReconnectNowButton()->isVisible());
     QVERIFY(f.window->ReconnectCancelButton()->isVisible());
-    for (int id : {CHelperDlg::IdCreate, CHelperDlg::IdDelete, CHelperDlg::IdConnect,
-                   CHelperDlg::IdSave}) {
+    for (int id :
+         {CHelperDlg::IdCreate, CHelperDlg::IdDelete, CHelperDlg::IdConnect, CHelperDlg::IdSave}) {
         QVERIFY2(!f.Control(id)->isEnabled(), qPrintable(QString::number(id)));
     }
     // Typing goes on; the list and the text stay.
