@@ -123,6 +123,12 @@ def main():
                  show_mb(ours_mb), show_mb(bare_mb),
                  f"{ours_mb / bare_mb:.3f}" if ours_mb and bare_mb else "—", memory_target))
 
+    # ---- reconnection ----
+    again = load(directory, "reconnect").get("BM_ReconnectBesideFirstLogin", {})
+    row("Signed in again after a drop, less the first wait / first login (bundled server)",
+        milliseconds(again, "reconnect_ms"), milliseconds(again, "login_ms"), show_time,
+        at_most(1.5))
+
     header = ("What", "Ours", "Reference", "Ratio", "Target")
     print("| " + " | ".join(header) + " |")
     print("|" + "|".join(["---"] * len(header)) + "|")
