@@ -12,7 +12,7 @@ cd "$root"
 
 bash scripts/install-deps.sh
 cmake --preset bench >/dev/null
-benches=(key_exchange proxy_tunnel receive_loop rebuild startup tls_login)
+benches=(key_exchange proxy_tunnel receive_loop rebuild startup tls_login reconnect)
 cmake --build --preset bench --target "${benches[@]/%/_bench}"
 
 # Only the peers this run starts are stopped at the end; peers that already

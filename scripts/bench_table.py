@@ -126,6 +126,11 @@ def main():
     tls = load(directory, "tls_login").get("BM_TlsLoginBesidePlainLogin", {})
     row("Login over TLS vs plain login (bundled server)",
         milliseconds(tls, "tls_ms"), milliseconds(tls, "plain_ms"), show_time, at_most(1.5))
+    # ---- reconnection ----
+    again = load(directory, "reconnect").get("BM_ReconnectBesideFirstLogin", {})
+    row("Signed in again after a drop, less the first wait / first login (bundled server)",
+        milliseconds(again, "reconnect_ms"), milliseconds(again, "login_ms"), show_time,
+        at_most(1.5))
 
     header = ("What", "Ours", "Reference", "Ratio", "Target")
     print("| " + " | ".join(header) + " |")

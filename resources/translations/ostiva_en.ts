@@ -477,6 +477,36 @@
     <message>
         <source>the TLS handshake failed</source>
         <translation>the TLS handshake failed</translation>
+        <source>Connection lost — reconnecting in %s s</source>
+        <translation>Connection lost — reconnecting in %s s</translation>
+    </message>
+    <message>
+        <source>Connection lost — reconnecting...</source>
+        <translation>Connection lost — reconnecting...</translation>
+    </message>
+    <message>
+        <source>Reconnected</source>
+        <translation>Reconnected</translation>
+    </message>
+    <message>
+        <source>Connection lost — not reconnecting. File &gt; Exit ends the console.</source>
+        <translation>Connection lost — not reconnecting. File &gt; Exit ends the console.</translation>
+    </message>
+    <message>
+        <source>Connection lost — please sign in again.</source>
+        <translation>Connection lost — please sign in again.</translation>
+    </message>
+    <message>
+        <source>Reconnect now</source>
+        <translation>Reconnect now</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Reconnect automatically</source>
+        <translation>Reconnect automatically</translation>
     </message>
 </context>
 </TS>

@@ -477,6 +477,36 @@
     <message>
         <source>the TLS handshake failed</source>
         <translation>TLS ハンドシェイクに失敗しました</translation>
+        <source>Connection lost — reconnecting in %s s</source>
+        <translation>サーバーとの接続が切れました — %s 秒後に再接続します</translation>
+    </message>
+    <message>
+        <source>Connection lost — reconnecting...</source>
+        <translation>サーバーとの接続が切れました — 再接続しています...</translation>
+    </message>
+    <message>
+        <source>Reconnected</source>
+        <translation>再接続しました</translation>
+    </message>
+    <message>
+        <source>Connection lost — not reconnecting. File &gt; Exit ends the console.</source>
+        <translation>サーバーとの接続が切れました — 再接続しません。ファイル &gt; 終了 で終了します。</translation>
+    </message>
+    <message>
+        <source>Connection lost — please sign in again.</source>
+        <translation>サーバーとの接続が切れました — もう一度ログインしてください。</translation>
+    </message>
+    <message>
+        <source>Reconnect now</source>
+        <translation>今すぐ再接続</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Reconnect automatically</source>
+        <translation>自動的に再接続する</translation>
     </message>
 </context>
 </TS>

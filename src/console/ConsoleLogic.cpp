@@ -31,13 +31,7 @@ ConsoleLogic::ConsoleLogic(ConsoleView& view, CodeCommands& commands, ViewerLaun
 
 void ConsoleLogic::Open(const ConsoleAccount& account, FirstCode firstCode) {
     account_ = account;
-    todayCount_ = account.todayConnections;
-    view_.SetControlText(ConsoleControl::AccountCompany, account_.companyName);
-    view_.SetControlText(ConsoleControl::AccountHelper,
-                         FormatWide(u"%s(%s)", {account_.helperId, account_.helperName}));
-    view_.SetControlText(ConsoleControl::AccountExpiry, account_.expiryDate);
-    view_.SetControlText(ConsoleControl::AccountCustomerUrl, account_.customerUrl);
-    ShowTodayCount();
+    ShowAccount();
 
     PrepareWorkDirectories(programDir_);
 
@@ -45,6 +39,36 @@ void ConsoleLogic::Open(const ConsoleAccount& account, FirstCode firstCode) {
     EnableConnect(false);
     EnableReportEdits(false);
     if (firstCode == FirstCode::Request) commands_.RequestNewCode();
+}
+
+void ConsoleLogic::ShowAccount() {
+    todayCount_ = account_.todayConnections;
+    view_.SetControlText(ConsoleControl::AccountCompany, account_.companyName);
+    view_.SetControlText(ConsoleControl::AccountHelper,
+                         FormatWide(u"%s(%s)", {account_.helperId, account_.helperName}));
+    view_.SetControlText(ConsoleControl::AccountExpiry, account_.expiryDate);
+    view_.SetControlText(ConsoleControl::AccountCustomerUrl, account_.customerUrl);
+    ShowTodayCount();
+}
+
+void ConsoleLogic::SetOnline(bool online) {
+    online_ = online;
+    // The flags keep what the selection allows; the view shows them only online.
+    view_.EnableControl(ConsoleControl::Create, createEnabled());
+    view_.EnableControl(ConsoleControl::Delete, deleteEnabled());
+    view_.EnableControl(ConsoleControl::Connect, connectEnabled());
+    view_.EnableControl(ConsoleControl::Save, saveEnabled());
+}
+
+void ConsoleLogic::Reopen(const ConsoleAccount& account) {
+    // The account's helper ID is the one signed in again; what the server
+    // sends may be newer (today's count, expiry).
+    account_ = account;
+    ShowAccount();
+    PrepareWorkDirectories(programDir_);
+    // A code asked for on the lost connection will not come.
+    createEnabled_ = true;
+    SetOnline(true);
 }
 
 void ConsoleLogic::DropCodes() {
@@ -154,6 +178,8 @@ void ConsoleLogic::OnCodeStatus(const wire::CodeStatus& status) {
 }
 
 void ConsoleLogic::OnCreateCode() {
+    // Offline the commands are disabled; a menu item's late click still lands here.
+    if (!online_) return;
     if (codes_.size() >= kMaxCodes) {
         view_.ShowMessage({StringId::CodeLimit, {}});
         return;
@@ -164,10 +190,11 @@ void ConsoleLogic::OnCreateCode() {
 }
 
 void ConsoleLogic::OnDeleteCode() {
-    if (!IsValidPosition(selectedIndex_)) return;
+    if (!online_ || !IsValidPosition(selectedIndex_)) return;
     const int32_t code = codes_[selectedIndex_].code;
     if (IsReadyOrConnected(codes_[selectedIndex_])) {
-        if (!view_.AskYesNo({StringId::ConfirmDeleteConnected, {}})) return;
+        // The connection may have been lost while the question was open.
+        if (!view_.AskYesNo({StringId::ConfirmDeleteConnected, {}}) || !online_) return;
         // Statuses may have moved the list or the selection while the
         // question was open: delete the code that was asked about.
         if (!IsValidPosition(selectedIndex_) || codes_[selectedIndex_].code != code) {
@@ -199,7 +226,8 @@ void ConsoleLogic::RemoveSelectedCode() {
 }
 
 void ConsoleLogic::OnConnect() {
-    if (!IsValidPosition(selectedIndex_) || !IsReadyOrConnected(codes_[selectedIndex_])) return;
+    if (!online_ || !IsValidPosition(selectedIndex_) || !IsReadyOrConnected(codes_[selectedIndex_]))
+        return;
     const int32_t code = codes_[selectedIndex_].code;
     if (!view_.AskYesNo({StringId::ConfirmReconnect, {}})) return;
     Launch(code);
@@ -274,6 +302,8 @@ void ConsoleLogic::StoreReportEdits() {
 void ConsoleLogic::OnSaveReport() {
     if (!IsValidPosition(selectedIndex_)) return;  // no entry to send
     StoreReportEdits();
+    // Offline the typed texts are kept in the entry; Save sends them later.
+    if (!online_) return;
     commands_.SaveReport(codes_[selectedIndex_]);
 }
 
@@ -304,24 +334,26 @@ bool ConsoleLogic::IsValidPosition(int32_t position) const {
 
 void ConsoleLogic::EnableCreate(bool enabled) {
     createEnabled_ = enabled;
-    view_.EnableControl(ConsoleControl::Create, enabled);
+    view_.EnableControl(ConsoleControl::Create, createEnabled());
 }
 
 void ConsoleLogic::EnableDelete(bool enabled) {
     deleteEnabled_ = enabled;
-    view_.EnableControl(ConsoleControl::Delete, enabled);
+    view_.EnableControl(ConsoleControl::Delete, deleteEnabled());
 }
 
 void ConsoleLogic::EnableConnect(bool enabled) {
     connectEnabled_ = enabled;
-    view_.EnableControl(ConsoleControl::Connect, enabled);
+    view_.EnableControl(ConsoleControl::Connect, connectEnabled());
 }
 
 void ConsoleLogic::EnableReportEdits(bool enabled) {
     for (ConsoleControl control :
          {ConsoleControl::ReportCompany, ConsoleControl::ReportName, ConsoleControl::ReportEmail,
           ConsoleControl::ReportPhone, ConsoleControl::ReportMemo, ConsoleControl::Save}) {
-        view_.EnableControl(control, enabled);
+        // Save needs the server; the edits stay usable offline.
+        view_.EnableControl(control,
+                            control == ConsoleControl::Save ? enabled && online_ : enabled);
     }
     saveEnabled_ = enabled;
 }

@@ -46,6 +46,17 @@ class ConsoleLogic {
     // The window is closing: the list is dropped.
     void DropCodes();
 
+    // ---- reconnection ----
+    // Offline (the session's connection is lost): Create, Delete, Connect and
+    // Save are disabled, whatever the selection allows; the list, the report
+    // edits and what was typed in them stay. Online again: each command is
+    // enabled as the selection allows. The ...Enabled() accessors follow.
+    void SetOnline(bool online);
+    bool online() const { return online_; }
+    // Signed in again: shows the account as Open does, without asking for a
+    // code and keeping the list and the panel, and goes online.
+    void Reopen(const ConsoleAccount& account);
+
     // ---- the code list ----
     // "123-45" for 123045: thousands, a dash, the remainder without padding.
     static std::u16string FormatCodeText(int32_t code);
@@ -80,10 +91,10 @@ class ConsoleLogic {
     // ---- state, for the menus and the front ends ----
     const std::vector<AccessCode>& codes() const { return codes_; }
     int32_t selectedIndex() const { return selectedIndex_; }
-    bool deleteEnabled() const { return deleteEnabled_; }
-    bool connectEnabled() const { return connectEnabled_; }
-    bool saveEnabled() const { return saveEnabled_; }
-    bool createEnabled() const { return createEnabled_; }
+    bool deleteEnabled() const { return deleteEnabled_ && online_; }
+    bool connectEnabled() const { return connectEnabled_ && online_; }
+    bool saveEnabled() const { return saveEnabled_ && online_; }
+    bool createEnabled() const { return createEnabled_ && online_; }
     int32_t todayCount() const { return todayCount_; }
     const std::u16string& programDir() const { return programDir_; }
     const ConsoleAccount& account() const { return account_; }
@@ -103,6 +114,7 @@ class ConsoleLogic {
     // The five report edits and Save.
     void EnableReportEdits(bool enabled);
     void ShowTodayCount();
+    void ShowAccount();
     // Starts a viewer for the code; a failure is shown unless another
     // failure's message is still open.
     bool Launch(int32_t code);
@@ -128,6 +140,7 @@ class ConsoleLogic {
     std::map<int32_t, ViewerHandle> readyViewers_;
     // A failure message is open (the view may run events meanwhile).
     bool failureShown_ = false;
+    bool online_ = true;
 };
 
 }  // namespace ostiva

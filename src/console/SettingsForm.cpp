@@ -77,6 +77,7 @@ void SettingsForm::Load(const Settings& settings) {
 
     serverTls = settings.ServerTls() != 0;
     serverTlsPin = settings.ServerTlsPin();
+    reconnect = Ticked(settings.Reconnect());
 }
 
 void SettingsForm::SetProxyMode(int mode) {
@@ -116,6 +117,7 @@ void SettingsForm::Default() {
     autoRecording = false;
     scaleItem = 0;
     qualityItem = 0;
+    reconnect = true;
 }
 
 void SettingsForm::Save(Settings& settings) const {
@@ -153,6 +155,7 @@ void SettingsForm::Save(Settings& settings) const {
         settings.SetQuality(entry.quality);
         settings.SetCompressLevel(entry.quality);
     }
+    settings.SetReconnect(reconnect);
 }
 
 }  // namespace ostiva

@@ -71,6 +71,9 @@ class SettingsForm {
     // hand in info.dat). TLS on ("server"/"tls" not 0) and the key pin.
     bool serverTls = false;
     std::u16string serverTlsPin;
+    // "helper"/"reconnect": sign in again by itself after a lost connection
+    // (read when the console starts).
+    bool reconnect = true;
 
     // Reads every control's value from the file, as the dialog does when it
     // opens.

@@ -1,6 +1,7 @@
 #include "session/ReceiveLoop.h"
 
 #include <array>
+#include <cerrno>
 
 #include "session/ConsoleEvents.h"
 #include "transport/SocketIPv4.h"
@@ -48,6 +49,7 @@ void ReceiveLoop::Run() {
         // No time limit: the server may stay silent for hours, and a dead
         // connection is found by TCP keep-alive.
         size_t got = socket_.ReceiveExact(record.data(), record.size(), -1, &how);
+        const int error = errno;
         if (stopRequested_.load()) {
             Finish(End::Stopped);
             return;
@@ -60,6 +62,8 @@ void ReceiveLoop::Run() {
         // cut short is dropped whole: its missing bytes could be the code
         // number or the fields of a status, and a guess would update the
         // wrong code or blank a right one.
+        lossCause_.store(how == SocketIPv4::ReceiveEnd::Closed ? FailureCause::ConnectionClosed
+                                                               : FailureCauseFromErrno(error));
         Finish(End::ConnectionLost);
         if (events_ && !stopRequested_.load()) events_->OnConnectionLost();
         return;

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "session/Records.h"
+#include "util/FailureReason.h"
 
 namespace ostiva {
 
@@ -57,6 +58,10 @@ class ReceiveLoop {
     void Stop();
 
     End GetEnd() const { return end_.load(); }
+    // After End::ConnectionLost: why the connection ended, as a cause
+    // (ConnectionClosed for a close or reset, TimedOut when keep-alive or
+    // the unacknowledged-send limit gave up, Failed otherwise).
+    FailureCause LossCause() const { return lossCause_.load(); }
     bool HasEnded() const { return GetEnd() != End::Running; }
 
   private:
@@ -72,6 +77,7 @@ class ReceiveLoop {
     std::atomic<std::thread::id> loopThread_{};
     std::atomic<bool> stopRequested_{false};
     std::atomic<End> end_{End::Running};
+    std::atomic<FailureCause> lossCause_{FailureCause::Failed};
 };
 
 }  // namespace ostiva

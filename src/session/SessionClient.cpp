@@ -24,6 +24,10 @@ constexpr size_t kMaxCredentialUnits = wire::kLoginIdUnits - 1;
 // then every second, so a dead connection ends the receive loop.
 constexpr int kKeepAliveIdleMs = 60000;
 constexpr int kKeepAliveIntervalMs = 1000;
+// A record the server does not acknowledge within this time (or a keep-alive
+// probe it leaves unanswered) fails the connection: without it a send into a
+// silently dead path is retried for many minutes and hides the loss.
+constexpr int kUnacknowledgedSendLimitMs = 30000;
 
 PromptMessage Message(StringId id, std::u16string_view argument = {}) {
     return PromptMessage{id, std::u16string(argument)};
@@ -160,6 +164,7 @@ bool SessionClient::RunLogin(std::u16string_view id, std::u16string_view passwor
     attempt.reset();
     // Keep-alive finds a connection that died without a word.
     session->SetKeepAlive(kKeepAliveIdleMs, kKeepAliveIntervalMs);
+    session->SetUserTimeout(kUnacknowledgedSendLimitMs);
 
     account_ = std::move(account);
     account_.helperId = std::u16string(id);
@@ -378,7 +383,33 @@ wire::Bytes SessionClient::ReceiveReply(SocketIPv4& attempt, size_t size) {
 
 void SessionClient::SendCommand(const wire::Bytes& record) {
     std::lock_guard<std::mutex> guard(sendLock_);
-    if (socket_) socket_->SendBytes(record.data(), record.size());
+    if (socket_) SendOrShutDown(record);
+}
+
+bool SessionClient::SendOrShutDown(const wire::Bytes& record) {
+    if (socket_->SendBytes(record.data(), record.size()) == static_cast<ssize_t>(record.size())) {
+        return true;
+    }
+    // The connection is gone: shutting it down ends the receive loop with
+    // OnConnectionLost, the one way the console hears of a lost session.
+    sendFailed_.store(true);
+    socket_->Shutdown();
+    return false;
+}
+
+FailureReason SessionClient::SessionLossReason() const {
+    FailureReason reason;
+    reason.route = RouteKind::Direct;
+    reason.step = FailureStep::Session;
+    reason.host = ToUtf8(serverAddress_);
+    reason.port = serverPort_;
+    std::lock_guard<std::mutex> guard(sendLock_);
+    if (sendFailed_.load()) {
+        reason.cause = FailureCause::SendFailed;
+    } else if (loop_) {
+        reason.cause = loop_->LossCause();
+    }
+    return reason;
 }
 
 void SessionClient::RequestNewCode() {
@@ -403,8 +434,7 @@ void SessionClient::SaveReport(const AccessCode& entry) {
     if (!socket_) return;
     wire::Bytes first = wire::BuildReportCustomer(customer);
     wire::Bytes second = wire::BuildReportContact(contact);
-    socket_->SendBytes(first.data(), first.size());
-    socket_->SendBytes(second.data(), second.size());
+    if (SendOrShutDown(first)) SendOrShutDown(second);
 }
 
 }  // namespace ostiva

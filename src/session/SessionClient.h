@@ -71,7 +71,8 @@ class SessionClient : public CodeCommands {
 
     // ---- CodeCommands ----
     // Sent on the session's connection; a command sent without a connection
-    // or after it died is silently lost.
+    // or after it died is lost; a failed send shuts the connection down, so
+    // the receive loop reports the loss (OnConnectionLost).
     void RequestNewCode() override;
     void DeleteCode(int32_t code) override;
     // The texts are cut at their slots.
@@ -105,6 +106,10 @@ class SessionClient : public CodeCommands {
     // True once the receive loop has ended (signed in elsewhere, connection
     // lost or stopped); false before a login.
     bool HasSessionEnded() const;
+    // Why the session's connection ended, once the receive loop has ended
+    // with a lost connection: a failed send (which shuts the connection
+    // down), or how the receive ended. The peer is the server.
+    FailureReason SessionLossReason() const;
 
   private:
     // Thrown inside Login to end the attempt with a reason and a message.
@@ -132,6 +137,9 @@ class SessionClient : public CodeCommands {
     void Show(const PromptMessage& message);
     // Sends one record on the session's connection, under the send lock.
     void SendCommand(const wire::Bytes& record);
+    // Sends on socket_ (sendLock_ held); a failed send shuts the connection
+    // down and is remembered. False when it failed.
+    bool SendOrShutDown(const wire::Bytes& record);
 
     Settings settings_;
     Prompt* prompt_;
@@ -157,6 +165,7 @@ class SessionClient : public CodeCommands {
     mutable std::mutex sendLock_;
     std::unique_ptr<SocketIPv4> socket_;
     std::unique_ptr<ReceiveLoop> loop_;
+    std::atomic<bool> sendFailed_{false};
 };
 
 }  // namespace ostiva

@@ -79,6 +79,10 @@ inline constexpr IntKey kCompressLevel{u"options", u"compresslevel", 3};
 // of the server's public key, "sha256//" and 44 Base64 characters.
 inline constexpr FlagKey kServerTls{u"server", u"tls", 0};
 inline constexpr TextKey kServerTlsPin{u"server", u"tls_pin", 64, u""};
+// ---- reconnection ----
+// "helper": 1 signs in again by itself after a lost connection; 0 ends the
+// console with "Please relogin." as it always did.
+inline constexpr FlagKey kReconnect{u"helper", u"reconnect", 1};
 
 }  // namespace keys
 
@@ -155,6 +159,9 @@ class Settings {
 
     int ServerTls() const { return Read(keys::kServerTls); }
     std::u16string ServerTlsPin() const { return Read(keys::kServerTlsPin); }
+    // ---- reconnection ----
+    int Reconnect() const { return Read(keys::kReconnect); }
+    bool SetReconnect(bool on) { return Write(keys::kReconnect, on); }
 
     const Profile& profile() const { return profile_; }
 

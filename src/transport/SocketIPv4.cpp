@@ -356,6 +356,13 @@ void SocketIPv4::SetKeepAlive(int idleMs, int intervalMs) {
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
 }
 
+void SocketIPv4::SetUserTimeout(int timeoutMs) {
+    int fd = GetHandle();
+    if (fd == kNoSocket) return;
+    unsigned int ms = timeoutMs > 0 ? static_cast<unsigned int>(timeoutMs) : 0;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &ms, sizeof ms);
+}
+
 std::u16string SocketIPv4::GetLocalAddressText() const {
     int fd = GetHandle();
     if (fd == kNoSocket) return {};

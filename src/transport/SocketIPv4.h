@@ -126,6 +126,10 @@ class SocketIPv4 {
     // Keep-alive probes after `idleMs` of silence, then every `intervalMs`.
     // The result is not checked: a socket without keep-alive still works.
     void SetKeepAlive(int idleMs, int intervalMs);
+    // TCP_USER_TIMEOUT: the connection fails once data sent (or keep-alive
+    // probes) stay unacknowledged for `timeoutMs`, instead of after the
+    // system's many minutes of retransmissions. Not checked, as keep-alive.
+    void SetUserTimeout(int timeoutMs);
     // The local IPv4 address of the handle as "%d.%d.%d.%d", or empty when
     // the system cannot say.
     std::u16string GetLocalAddressText() const;

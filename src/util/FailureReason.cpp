@@ -32,6 +32,8 @@ const char* FailureStepId(FailureStep step) {
             return "reply";
         case FailureStep::Tls:
             return "tls";
+        case FailureStep::Session:
+            return "session";
     }
     return "unknown";
 }

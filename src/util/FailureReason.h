@@ -25,6 +25,8 @@ enum class FailureStep : uint8_t {
     Authenticate,  // a proxy's challenge and the credentials that answer it
     Reply,         // the proxy's answer to the tunnel request
     Tls,           // the TLS handshake with the server and its verification
+    // The signed-in session's connection, after the login (reconnection).
+    Session,
 };
 
 enum class FailureCause : uint8_t {

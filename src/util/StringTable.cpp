@@ -167,6 +167,23 @@ std::u16string_view EnglishText(StringId id) {
             return u"the server offers only a TLS version older than 1.2";
         case StringId::FailureCauseTlsHandshakeFailed:
             return u"the TLS handshake failed";
+        // ---- reconnection ----
+        case StringId::ReconnectingIn:
+            return u"Connection lost \u2014 reconnecting in %s s";
+        case StringId::ReconnectingNow:
+            return u"Connection lost \u2014 reconnecting...";
+        case StringId::Reconnected:
+            return u"Reconnected";
+        case StringId::ReconnectCancelled:
+            return u"Connection lost \u2014 not reconnecting. File > Exit ends the console.";
+        case StringId::ReconnectSignInAgain:
+            return u"Connection lost \u2014 please sign in again.";
+        case StringId::ReconnectNowButton:
+            return u"Reconnect now";
+        case StringId::ReconnectCancelButton:
+            return u"Cancel";
+        case StringId::ReconnectAutomatically:
+            return u"Reconnect automatically";
     }
     return u"";
 }

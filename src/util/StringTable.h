@@ -101,6 +101,17 @@ enum class StringId : int {
     FailureCauseTlsPinMismatch = 1223,
     FailureCauseTlsProtocolTooOld = 1224,
     FailureCauseTlsHandshakeFailed = 1225,
+
+    // Reconnection after a lost connection: the main window's notice, its
+    // buttons and the settings window's check box.
+    ReconnectingIn = 1401,  // "%s": whole seconds until the next attempt
+    ReconnectingNow = 1402,
+    Reconnected = 1403,
+    ReconnectCancelled = 1404,
+    ReconnectSignInAgain = 1405,
+    ReconnectNowButton = 1406,
+    ReconnectCancelButton = 1407,
+    ReconnectAutomatically = 1408,
 };
 
 // The English text of an id; empty for an unknown id.

@@ -77,7 +77,10 @@ class VirtualDisplay {
 // consoles on the machine.
 class Console {
   public:
-    Console(const ServerProcess& server, const QString& display) : display_(display) {
+    // `helperKeys`: more lines for the "helper" section (reconnect=0).
+    Console(const ServerProcess& server, const QString& display,
+            const QString& helperKeys = QString())
+        : display_(display) {
         for (const char* name :
              {"ostiva-manager", "ostiviewer", "ready.png", "connecting.png", "disconnected.png"}) {
             const QString file = QString::fromLatin1(name);
@@ -89,8 +92,9 @@ class Console {
         QFile info(Path(QStringLiteral("info.dat")));
         ok_ = info.open(QIODevice::WriteOnly) && ok_;
         info.write(QStringLiteral("[server]\nsvr_addr=127.0.0.1\nsvr_port=%1\nversion=7.7\n"
-                                  "[helper]\nid=alice\npw=secret-a\nsavepw=1\nautologin=1\n")
+                                  "[helper]\nid=alice\npw=secret-a\nsavepw=1\nautologin=1\n%2")
                        .arg(server.Port())
+                       .arg(helperKeys)
                        .toUtf8());
         info.close();
     }
@@ -217,7 +221,8 @@ class ManagerEndToEndTest : public QObject {
   private Q_SLOTS:
     void initTestCase();
     void signsInShowsCodesLaunchesViewerSavesAndCloses();
-    void lostConnectionEndsWithStatusZero();  // and signed in elsewhere
+    void lostConnectionEndsWithStatusZero();
+    void droppedConnectionSignsInAgainKeepingTheWindow();  // and signed in elsewhere
 };
 
 void ManagerEndToEndTest::initTestCase() {
@@ -321,16 +326,19 @@ void ManagerEndToEndTest::signsInShowsCodesLaunchesViewerSavesAndCloses() {
 }
 
 void ManagerEndToEndTest::lostConnectionEndsWithStatusZero() {
+    // Without reconnection a lost connection ends the console as it always
+    // did; signed in elsewhere ends it also when it reconnects.
     const struct {
         const char* control;
         const char* message;
-    } endings[] = {{"drop alice", "The connection has been lost. Please relogin."},
-                   {"kick alice", "Signed in elsewhere. Sign out."}};
+        const char* helperKeys;
+    } endings[] = {{"drop alice", "The connection has been lost. Please relogin.", "reconnect=0\n"},
+                   {"kick alice", "Signed in elsewhere. Sign out.", ""}};
     for (const auto& ending : endings) {
         ServerProcess server;
         QVERIFY(server.IsRunning());
         VirtualDisplay display;
-        Console console(server, display.Display());
+        Console console(server, display.Display(), QString::fromLatin1(ending.helperKeys));
         QVERIFY(console.Prepared());
         console.Start();
         QVERIFY2(console.WaitFor([&] { return console.Codes().size() == 1; }),
@@ -344,6 +352,38 @@ void ManagerEndToEndTest::lostConnectionEndsWithStatusZero() {
         console.Command(QStringLiteral("press ok"));
         QCOMPARE(Console::Finish(console.First()), 0);
     }
+}
+
+// ---- reconnection ----
+
+void ManagerEndToEndTest::droppedConnectionSignsInAgainKeepingTheWindow() {
+    ServerProcess server;
+    QVERIFY(server.IsRunning());
+    VirtualDisplay display;
+    Console console(server, display.Display());
+    QVERIFY(console.Prepared());
+    console.Start();
+    QVERIFY2(console.WaitFor([&] { return console.Codes().size() == 1; }),
+             console.First().readAll().constData());
+    const int code = console.Codes().first().toObject().value(QStringLiteral("code")).toInt();
+    QCOMPARE(server.Control("drop alice"), std::string("OK"));
+    QVERIFY(console.WaitFor([&] {
+        return console.Main().value(QStringLiteral("notice")).toString() ==
+               QStringLiteral("Reconnected");
+    }));
+    QVERIFY(console.Main().value(QStringLiteral("online")).toBool());
+    QVERIFY(!console.State().contains(QStringLiteral("messageBox")));
+    // No second code was asked for, and the listed one follows its statuses.
+    QCOMPARE(console.Codes().size(), 1);
+    QCOMPARE(server.Control("status " + std::to_string(code) + " 3"), std::string("OK delivered"));
+    QVERIFY(console.WaitFor([&] {
+        return console.Codes().first().toObject().value(QStringLiteral("state")).toInt() == 3;
+    }));
+    console.Command(QStringLiteral("close"));
+    QVERIFY(
+        console.WaitFor([&] { return console.State().contains(QStringLiteral("messageBox")); }));
+    console.Command(QStringLiteral("press yes"));
+    QCOMPARE(Console::Finish(console.First()), 0);
 }
 
 QTEST_MAIN(ManagerEndToEndTest)

@@ -181,11 +181,15 @@ void SettingDialogTest::saveWritesWhatTheWidgetsShow() {
     Find<QCheckBox>(&dialog, CSettingDlg::kAutoRecording)->click();
     Find<QComboBox>(&dialog, CSettingDlg::kScale)->setCurrentIndex(2);
     Find<QComboBox>(&dialog, CSettingDlg::kQuality)->setCurrentIndex(1);
+    // "Reconnect automatically" is ticked for a file without the key.
+    auto* reconnect = Find<QCheckBox>(&dialog, CSettingDlg::kReconnect);
+    QVERIFY(reconnect->isChecked());
+    reconnect->click();
     Find<QAbstractButton>(&dialog, CSettingDlg::kSaveButton)->click();
     QCOMPARE(accepted.count(), 1);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(ReadFile(),
-             std::string("[helper]\nsavepw=1\nautologin=0\n"
+             std::string("[helper]\nsavepw=1\nautologin=0\nreconnect=0\n"
                          "[proxy]\nuse=1\naddr= 10.0.0.1 \nport=8080x\nid=user\npw=p w\n"
                          "[options]\nviewonly=1\nautorec=1\nfitwindow=0\nscale_num=1\n"
                          "scale_den=2\n8bit=1\nquality=3\ncompresslevel=3\n"));

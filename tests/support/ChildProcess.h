@@ -43,6 +43,8 @@ class ChildProcess {
 
     // True from a successful start until the program has been waited for.
     bool Running() const { return pid_ > 0; }
+    // The running program's process id (its /proc entry), or -1.
+    pid_t Pid() const { return pid_; }
     // False when the program could not be started at all.
     bool Started() const { return started_; }
 

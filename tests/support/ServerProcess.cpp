@@ -62,7 +62,7 @@ ServerProcess::ServerProcess(Options options) {
     }
 
     ChildProcess::Options spawn;
-    spawn.arguments = {BinaryPath(), "--port",       "0",
+    spawn.arguments = {BinaryPath(), "--port",       std::to_string(options.port),
                        "--accounts", accounts,       "--port-file",
                        portFile,     "--login-pace", std::to_string(options.loginPaceMs)};
     if (options.controlChannel) {

@@ -32,6 +32,9 @@ class ServerProcess {
         // thousand run at full speed.
         int loginPaceMs = 0;
         int startTimeoutMs = 15000;
+        // The console port; 0 lets the system choose. A fixed one lets a test
+        // start the server again where its consoles reconnect.
+        uint16_t port = 0;
     };
 
     // The accounts of DefaultAccounts():

@@ -70,6 +70,8 @@ void CliConsole::CommandError(const std::string& message) {
 // ---- commands ----
 
 void CliConsole::Execute(const CliCommand& command) {
+    // Nothing is queued for later: a script must know its command was not sent.
+    if (command.kind != CliCommand::Kind::Quit && !RequireOnline()) return;
     switch (command.kind) {
         case CliCommand::Kind::Create:
             Create();
@@ -137,6 +139,12 @@ void CliConsole::Report(const CliCommand& command) {
     logic_.OnSaveReport();
 }
 
+bool CliConsole::RequireOnline() {
+    if (online_) return true;
+    CommandError("not connected to the server (reconnecting)");
+    return false;
+}
+
 bool CliConsole::Select(int32_t code) {
     const int32_t position = Find(code);
     if (position < 0) {
@@ -193,6 +201,41 @@ void CliConsole::OnConnectionLost() {
     queue_.Post([this] {
         Emit(ConnectionLostEvent());
         End(0);
+    });
+}
+
+// ---- reconnection ----
+
+void CliConsole::OnConnectionLost(const FailureReason& reason) {
+    queue_.Post([this, reason] {
+        online_ = false;
+        logic_.SetOnline(false);
+        Emit(ConnectionLostEvent(reason));
+    });
+}
+
+void CliConsole::OnReconnecting(int attempt, int delayMs, const FailureReason& reason) {
+    queue_.Post(
+        [this, attempt, delayMs, reason] { Emit(ReconnectingEvent(attempt, delayMs, reason)); });
+}
+
+void CliConsole::OnReconnected(const ConsoleAccount& account) {
+    queue_.Post([this, account] {
+        // Codes asked for on the lost connection will not come.
+        creating_ = 0;
+        logic_.Reopen(account);
+        online_ = true;
+        Emit(ReconnectedEvent(account));
+        FlushDeferred();
+    });
+}
+
+void CliConsole::OnReconnectStopped(ReconnectStop /*why*/, const LoginFailure& failure) {
+    // The command line has no login dialog to fall back on (and nothing to
+    // cancel with): it ends as a refused login does, with status 1.
+    queue_.Post([this, failure] {
+        Emit(LoginFailedEvent(failure));
+        End(1);
     });
 }
 

@@ -22,10 +22,11 @@
 #include "console/ConsoleLogic.h"
 #include "console/EventQueue.h"
 #include "session/ConsoleEvents.h"
+#include "session/Reconnector.h"
 
 namespace ostiva::cli {
 
-class CliConsole : public ConsoleEvents {
+class CliConsole : public ConsoleEvents, public ReconnectListener {
   public:
     // At most this many input lines wait to be run; the input thread waits
     // for room, so a flood of commands cannot grow memory without bound.
@@ -57,6 +58,13 @@ class CliConsole : public ConsoleEvents {
     void OnSignedInElsewhere() override;
     void OnConnectionLost() override;
 
+    // ---- ReconnectListener, from the reconnector's thread (--reconnect) ----
+    void OnConnectionLost(const FailureReason& reason) override;
+    void OnReconnecting(int attempt, int delayMs, const FailureReason& reason) override;
+    void OnReconnected(const ConsoleAccount& account) override;
+    void OnReconnectStopped(ReconnectStop why, const LoginFailure& failure) override;
+    bool IsOnline() const { return online_; }
+
     // Runs what is posted until quit, the end of input, the end of the
     // session or an output that cannot be written. Returns the exit status:
     // 0, or 1 when the output failed.
@@ -76,6 +84,8 @@ class CliConsole : public ConsoleEvents {
     void Report(const CliCommand& command);
     // Clicks the code's item; false (with an error event) when it is not listed.
     bool Select(int32_t code);
+    // False (with an error event) while the session is being reconnected.
+    bool RequireOnline();
     int32_t Find(int32_t code) const;
     void CommandError(const std::string& message);
 
@@ -98,6 +108,8 @@ class CliConsole : public ConsoleEvents {
     size_t creating_ = 0;
     uint64_t lineNumber_ = 0;
     bool ended_ = false;
+    // Signed in; false from a lost connection until it is signed in again.
+    bool online_ = true;
     int status_ = 0;
 
     std::mutex waitingLock_;

@@ -132,6 +132,23 @@ Event ConnectionLostEvent() {
     return Event{{"event", "connection_lost"}};
 }
 
+// ---- reconnection ----
+
+Event ConnectionLostEvent(const FailureReason& reason) {
+    return Event{{"event", "connection_lost"}, {"reason", RouteFailureFields(reason)}};
+}
+
+Event ReconnectingEvent(int attempt, int delayMs, const FailureReason& reason) {
+    return Event{{"event", "reconnecting"},
+                 {"attempt", attempt},
+                 {"in_ms", delayMs},
+                 {"reason", RouteFailureFields(reason)}};
+}
+
+Event ReconnectedEvent(const ConsoleAccount& account) {
+    return Event{{"event", "reconnected"}, {"today", account.todayConnections}};
+}
+
 std::string EventLine(const Event& event) {
     return event.dump(-1, ' ', false, Event::error_handler_t::replace) + "\n";
 }

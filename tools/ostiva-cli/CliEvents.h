@@ -16,6 +16,10 @@
 //   {"event":"limit"}
 //   {"event":"error","message":..}
 //   {"event":"signed_in_elsewhere"}   {"event":"connection_lost"}
+// With --reconnect:
+//   {"event":"connection_lost","reason":{"route":..,"step":"session","cause":..,..}}
+//   {"event":"reconnecting","attempt":N,"in_ms":N,"reason":{..}}
+//   {"event":"reconnected","today":N}
 
 #include <cstdint>
 #include <mutex>
@@ -50,6 +54,10 @@ Event LimitEvent();
 Event ErrorEvent(std::string_view message);
 Event SignedInElsewhereEvent();
 Event ConnectionLostEvent();
+// ---- reconnection (--reconnect) ----
+Event ConnectionLostEvent(const FailureReason& reason);
+Event ReconnectingEvent(int attempt, int delayMs, const FailureReason& reason);
+Event ReconnectedEvent(const ConsoleAccount& account);
 
 // One line of text for the event: compact JSON, UTF-8, no line breaks
 // inside (they are escaped), bytes that are not UTF-8 replaced.

@@ -6,6 +6,7 @@ namespace ostiva::cli {
 
 const char* const kCliUsage =
     R"(Usage: ostiva-cli --id ID [--password-file PATH] [--settings PATH] [--force]
+                  [--reconnect]
        ostiva-cli --check-connection [--settings PATH]
        ostiva-cli --help
 
@@ -23,6 +24,10 @@ Options:
                         and port, proxy settings
   --force               sign in even when the helper ID is signed in
                         elsewhere (that console is signed out)
+  --reconnect           after a lost connection, sign in again by itself
+                        (waits of about 1, 2, 4, ... s, at most 60 s) instead
+                        of ending: events connection_lost, reconnecting,
+                        reconnected; server commands meanwhile get an error
   --help                show this text
   --check-connection    test the routes to the server with the settings file's
                         server and proxy settings, up to the key exchange,
@@ -39,7 +44,8 @@ Commands (standard input):
   {"cmd":"quit"}
 
 Events (standard output): login, code_created, status, viewer, limit, error,
-signed_in_elsewhere, connection_lost.
+signed_in_elsewhere, connection_lost; with --reconnect also reconnecting and
+reconnected.
 
 Exit status: 0 after quit, the end of standard input or the end of the
 session; 1 when the login failed or standard output could not be written;
@@ -59,6 +65,7 @@ constexpr OptionInfo kOptions[] = {
     {"--settings", true},
     {"--force", false},
     {"--help", false},
+    {"--reconnect", false},
     // ---- connection test ----
     {"--check-connection", false},
 };
@@ -119,6 +126,8 @@ ParsedCliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
             options.settingsGiven = true;
         } else if (name == "--force") {
             options.force = true;
+        } else if (name == "--reconnect") {
+            options.reconnect = true;
         } else if (name == "--help") {
             options.help = true;
         } else if (name == "--check-connection") {

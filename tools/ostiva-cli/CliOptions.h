@@ -12,6 +12,7 @@ struct CliOptions {
     std::string settingsPath = "./info.dat";
     bool settingsGiven = false;  // --settings names a file that must exist
     bool force = false;          // answer "Login already..." with Yes
+    bool reconnect = false;      // sign in again after a lost connection
     bool help = false;
     // ---- connection test ----
     bool checkConnection = false;  // test the routes to the server, sign in to nothing

@@ -26,6 +26,7 @@
 #include "LineReader.h"
 #include "console/ViewerLauncher.h"
 #include "session/ConnectionCheck.h"
+#include "session/ReconnectingSession.h"
 #include "session/SessionClient.h"
 #include "settings/SettingsKeys.h"
 #include "util/Exception.h"
@@ -103,6 +104,19 @@ int CheckConnection(const Settings& settings) {
     if (std::fflush(stdout) != 0) return 1;
     return report.Succeeded() ? 0 : 1;
 }
+// The console's commands go to the plain session, or with --reconnect to the
+// session that survives a lost connection; the console is made before either
+// knows it.
+class CommandsTarget final : public CodeCommands {
+  public:
+    void Set(CodeCommands* target) { target_ = target; }
+    void RequestNewCode() override { target_->RequestNewCode(); }
+    void DeleteCode(int32_t code) override { target_->DeleteCode(code); }
+    void SaveReport(const AccessCode& entry) override { target_->SaveReport(entry); }
+
+  private:
+    CodeCommands* target_ = nullptr;
+};
 
 }  // namespace
 
@@ -144,22 +158,49 @@ int main(int argc, char** argv) {
     }
     EventWriter out(events);
     CliLoginPrompt prompt(options.force);
-    SessionClient session(settings, &prompt);
     ProcessViewerLauncher viewers;
-    CliConsole console(out, session, viewers, ProgramDirectory());
-    session.SetEvents(&console);
+    CommandsTarget commandsTarget;
+    CliConsole console(out, commandsTarget, viewers, ProgramDirectory());
 
-    const bool loggedIn = session.Login(credentials.id, credentials.password);
-    Wipe(credentials.password);
+    // Without --reconnect the session is the first login's, as it always was;
+    // with it, the reconnecting session adopts that login and keeps the
+    // password in memory for the next ones.
+    std::unique_ptr<ReconnectingSession> reconnecting;
+    std::unique_ptr<SessionClient> session;
+    if (options.reconnect) {
+        reconnecting = std::make_unique<ReconnectingSession>(settings, console, console);
+        session = reconnecting->NewSession(&prompt);
+    } else {
+        session = std::make_unique<SessionClient>(settings, &prompt);
+        session->SetEvents(&console);
+    }
+    commandsTarget.Set(reconnecting ? static_cast<CodeCommands*>(reconnecting.get())
+                                    : static_cast<CodeCommands*>(session.get()));
+
+    const bool loggedIn = session->Login(credentials.id, credentials.password);
     if (!loggedIn) {
-        out.Write(LoginFailedEvent(session.LastLoginFailure()));
+        Wipe(credentials.password);
+        out.Write(LoginFailedEvent(session->LastLoginFailure()));
         return 1;
     }
-    if (!out.Write(LoginSucceededEvent(session.Account()))) {
-        session.Stop();
+    const ConsoleAccount account = session->Account();
+    if (reconnecting) {
+        reconnecting->Adopt(std::move(session), credentials.id, [password = credentials.password] {
+            return std::optional<std::u16string>(password);
+        });
+    }
+    Wipe(credentials.password);
+    auto stopSession = [&] {
+        // The receive loop (and any reconnection) ends before the console it
+        // reports to goes away.
+        if (reconnecting) reconnecting->Close();
+        if (session) session->Stop();
+    };
+    if (!out.Write(LoginSucceededEvent(account))) {
+        stopSession();
         return 1;
     }
-    console.Open(session.Account());
+    console.Open(account);
 
     LineReader input(commands, kMaxCommandLine,
                      {[&console](LineSplitter::Line line) { console.PostLine(std::move(line)); },
@@ -173,7 +214,6 @@ int main(int argc, char** argv) {
         status = 1;
     }
     input.Stop();
-    // The receive loop ends before the console it reports to goes away.
-    session.Stop();
+    stopSession();
     return status;
 }

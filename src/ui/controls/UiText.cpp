@@ -152,6 +152,20 @@ const Entry kEntries[] = {
      QT_TRANSLATE_NOOP("StringTable", "the server offers only a TLS version older than 1.2")},
     {StringId::FailureCauseTlsHandshakeFailed,
      QT_TRANSLATE_NOOP("StringTable", "the TLS handshake failed")},
+    // ---- reconnection ----
+    {StringId::ReconnectingIn,
+     QT_TRANSLATE_NOOP("StringTable", "Connection lost \u2014 reconnecting in %s s")},
+    {StringId::ReconnectingNow,
+     QT_TRANSLATE_NOOP("StringTable", "Connection lost \u2014 reconnecting...")},
+    {StringId::Reconnected, QT_TRANSLATE_NOOP("StringTable", "Reconnected")},
+    {StringId::ReconnectCancelled,
+     QT_TRANSLATE_NOOP("StringTable",
+                       "Connection lost \u2014 not reconnecting. File > Exit ends the console.")},
+    {StringId::ReconnectSignInAgain,
+     QT_TRANSLATE_NOOP("StringTable", "Connection lost \u2014 please sign in again.")},
+    {StringId::ReconnectNowButton, QT_TRANSLATE_NOOP("StringTable", "Reconnect now")},
+    {StringId::ReconnectCancelButton, QT_TRANSLATE_NOOP("StringTable", "Cancel")},
+    {StringId::ReconnectAutomatically, QT_TRANSLATE_NOOP("StringTable", "Reconnect automatically")},
 };
 
 }  // namespace

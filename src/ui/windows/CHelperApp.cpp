@@ -5,6 +5,7 @@
 #include "console/LoginForm.h"
 #include "console/UpdaterSwap.h"
 #include "console/ViewerLauncher.h"
+#include "session/ReconnectingSession.h"
 #include "session/SessionClient.h"
 #include "ui/controls/Pictures.h"
 #include "ui/controls/Translations.h"
@@ -18,6 +19,18 @@
 #include "util/ModulePath.h"
 
 namespace ostiva {
+
+namespace {
+
+// The password a reconnection signs in with: the saved one as it stands at
+// each attempt, none unless one is saved.
+std::optional<std::u16string> SavedPassword(const Settings& settings) {
+    std::u16string saved = settings.HelperPassword();
+    if (settings.SavePassword() != 1 || saved.empty()) return std::nullopt;
+    return saved;
+}
+
+}  // namespace
 
 CHelperApp::CHelperApp(QApplication& app) : app_(app) {}
 
@@ -42,8 +55,18 @@ int CHelperApp::Run() {
     const Settings settings;  // "./info.dat" in the working directory
     MessageBoxPrompt prompt;  // over whichever window is active
     WindowConsoleEvents events;
-    SessionClient session(settings, &prompt);
-    session.SetEvents(&events);
+    // "helper"/"reconnect" 1: the session survives a lost connection (its
+    // first login is adopted below); 0: one session, ended by its loss.
+    std::unique_ptr<ReconnectingSession> reconnecting;
+    std::unique_ptr<SessionClient> firstSession;
+    if (settings.Reconnect() != 0) {
+        reconnecting = std::make_unique<ReconnectingSession>(settings, events, events);
+        firstSession = reconnecting->NewSession(&prompt);
+    } else {
+        firstSession = std::make_unique<SessionClient>(settings, &prompt);
+        firstSession->SetEvents(&events);
+    }
+    SessionClient& session = *firstSession;
 
     // A failed attempt turns Auto Login off for the whole run, whether or
     // not info.dat could be written.
@@ -56,18 +79,43 @@ int CHelperApp::Run() {
         if (result == kLoginCancelled) return 0;
     }
 
+    const ConsoleAccount account = session.Account();
+    CodeCommands* commands = &session;
+    if (reconnecting) {
+        reconnecting->Adopt(std::move(firstSession), account.helperId,
+                            [settings] { return SavedPassword(settings); });
+        commands = reconnecting.get();
+    }
+
     ProcessViewerLauncher launcher;
     ConsoleWindows windows(settings);
-    CHelperDlg::Environment environment{session, launcher, settings, ProgramDirectory()};
+    CHelperDlg::Environment environment{*commands, launcher, settings, ProgramDirectory()};
     environment.services = &windows;
+    environment.reconnecting = reconnecting.get();
     {
         CHelperDlg window(std::move(environment));
         if (hook) hook->SetMainWindow(&window);
+        // A refused login or no saved password while reconnecting: the login
+        // dialog, with the ID filled in, over the window. Cancelled, the window
+        // stays for reading.
+        QObject::connect(&window, &CHelperDlg::signInAgainNeeded, &window, [&] {
+            std::unique_ptr<SessionClient> again = reconnecting->NewSession(&prompt);
+            CLoginDlg login(again.get(), &prompt, settings, &window, &loginMemory);
+            if (login.exec() != kLoginSucceeded) return;
+            const ConsoleAccount signedIn = again->Account();
+            reconnecting->Adopt(std::move(again), signedIn.helperId,
+                                [settings] { return SavedPassword(settings); });
+            window.OnReconnected(signedIn);
+        });
         events.Attach(&window);
-        window.Open(session.Account());
+        window.Open(account);
         window.exec();
         // No session event may reach the window once it is gone.
-        session.Stop();
+        if (reconnecting) {
+            reconnecting->Close();
+        } else {
+            session.Stop();
+        }
         events.Detach();
     }
     return 0;

@@ -57,7 +57,8 @@ CHelperDlg::CHelperDlg(Environment environment, QWidget* parent)
       language_(environment.language),
       settings_(std::move(environment.settings)),
       prompt_(environment.prompt),
-      services_(environment.services) {
+      services_(environment.services),
+      reconnecting_(environment.reconnecting) {
     if (prompt_ == nullptr) {
         ownPrompt_ = std::make_unique<MessageBoxPrompt>(this);
         prompt_ = ownPrompt_.get();
@@ -107,6 +108,7 @@ void CHelperDlg::BuildControls() {
     menuBar_ = new QMenuBar(this);
     menuBar_->setNativeMenuBar(false);
     layout->setMenuBar(menuBar_);
+    BuildNotice(layout);
 
     client_ = new QWidget(this);
     client_->setObjectName(QStringLiteral("ClientArea"));

@@ -23,6 +23,7 @@
 
 #include "console/ConsoleLogic.h"
 #include "console/ConsoleView.h"
+#include "console/ReconnectNotice.h"
 #include "session/Prompt.h"
 #include "settings/SettingsKeys.h"
 #include "ui/controls/Translations.h"
@@ -36,12 +37,15 @@ class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
+class QPushButton;
 class QTimer;
 class QUrl;
+class QVBoxLayout;
 
 namespace ostiva {
 
 class CodeListWidget;
+class ReconnectingSession;
 class CSideBannerWnd;
 class CThemedPictureButton;
 
@@ -140,6 +144,9 @@ class CHelperDlg : public QDialog, public ConsoleView {
         MainWindowServices* services = nullptr;
         // Layout and texts; the installed translation's language by default.
         UiLanguage language = Translations::Current();
+        // Not owned; set when the console reconnects by itself: the notice's
+        // buttons act on it.
+        ReconnectingSession* reconnecting = nullptr;
     };
 
     explicit CHelperDlg(Environment environment, QWidget* parent = nullptr);
@@ -159,6 +166,26 @@ class CHelperDlg : public QDialog, public ConsoleView {
     void OnSessionEnd(StringId reason);
     bool SessionEnded() const { return sessionEnded_; }
 
+    // ---- reconnection (CHelperDlgReconnect.cpp), on this window's thread ----
+    // The window stays with its codes and the report; the server's commands
+    // are disabled and the notice says what happens.
+    void OnConnectionLost(const FailureReason& reason);
+    void OnReconnecting(int delayMs, const FailureReason& reason);
+    // Signed in again (by the reconnector or the login dialog): the account
+    // is shown again and the commands enabled; "Reconnected" for a moment.
+    void OnReconnected(const ConsoleAccount& account);
+    // Refused login or no saved password: emits signInAgainNeeded.
+    void OnReconnectStopped(ReconnectStop why);
+    const ReconnectNotice& Notice() const { return notice_; }
+    QWidget* NoticeBar() const { return noticeBar_; }
+    QPushButton* ReconnectNowButton() const { return reconnectNow_; }
+    QPushButton* ReconnectCancelButton() const { return reconnectCancel_; }
+
+  Q_SIGNALS:
+    // The login dialog must take over (the application runs it).
+    void signInAgainNeeded();
+
+  public:
     ConsoleLogic& Logic() { return *logic_; }
     const ConsoleLogic& Logic() const { return *logic_; }
     UiLanguage Language() const { return language_; }
@@ -214,6 +241,8 @@ class CHelperDlg : public QDialog, public ConsoleView {
     void OnListClick(int row);
     // Keeps the memo within its slot.
     void LimitMemo();
+    void BuildNotice(QVBoxLayout* layout);
+    void ShowNotice();
 
     UiLanguage language_;
     Settings settings_;
@@ -245,6 +274,15 @@ class CHelperDlg : public QDialog, public ConsoleView {
     bool quietList_ = false;
     bool limitingMemo_ = false;
     bool sessionEnded_ = false;
+
+    // ---- reconnection ----
+    ReconnectingSession* reconnecting_ = nullptr;
+    ReconnectNotice notice_;
+    QWidget* noticeBar_ = nullptr;
+    QLabel* noticeText_ = nullptr;
+    QPushButton* reconnectNow_ = nullptr;
+    QPushButton* reconnectCancel_ = nullptr;
+    QTimer* noticeTimer_ = nullptr;
 };
 
 }  // namespace ostiva

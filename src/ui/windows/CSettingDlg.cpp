@@ -308,6 +308,23 @@ void CSettingDlg::OnTestConnection() {
             },
             Qt::QueuedConnection);
     });
+    BuildReconnectBox();
+}
+
+// ---- reconnection ----
+
+void CSettingDlg::BuildReconnectBox() {
+    // The buttons move down one row and the box takes their place.
+    constexpr int kRowHeight = 16;
+    const DialogUnits units(
+        DialogUnits::TemplateFont(DialogTemplate::Setting, Translations::Current()));
+    setFixedSize(units.Size(kWidth, kHeight + kRowHeight));
+    defaultButton_->setGeometry(Place(units, kDefaultRect, kRowHeight));
+    saveButton_->setGeometry(Place(units, kSaveRect, kRowHeight));
+    cancelButton_->setGeometry(Place(units, kCancelRect, kRowHeight));
+    reconnect_ = new QCheckBox(UiText(StringId::ReconnectAutomatically), this);
+    reconnect_->setObjectName(QString::fromLatin1(kReconnect));
+    reconnect_->setGeometry(Place(units, Rect{16, kDefaultRect.y, 170, 10}));
 }
 
 void CSettingDlg::ReadControls() {
@@ -322,6 +339,7 @@ void CSettingDlg::ReadControls() {
     form_.proxyPassword = proxyPassword_->text().toStdU16String();
     form_.controlAtStart = controlAtStart_->isChecked();
     form_.autoRecording = autoRecording_->isChecked();
+    form_.reconnect = reconnect_->isChecked();
     const int scale = scale_->currentIndex();
     form_.scaleItem = scale >= 0 ? std::optional<int>(scale) : std::nullopt;
     const int quality = quality_->currentIndex();
@@ -338,6 +356,7 @@ void CSettingDlg::ShowForm() {
     ShowProxy();
     controlAtStart_->setChecked(form_.controlAtStart);
     autoRecording_->setChecked(form_.autoRecording);
+    reconnect_->setChecked(form_.reconnect);
     scale_->setCurrentIndex(form_.scaleItem.value_or(-1));
     quality_->setCurrentIndex(form_.qualityItem.value_or(-1));
     serverTls_->setChecked(form_.serverTls);

@@ -52,6 +52,7 @@ class CSettingDlg : public QDialog {
     // The session server's TLS keys, shown read-only.
     static constexpr const char* kServerTls = "serverTlsBox";
     static constexpr const char* kServerTlsPin = "serverTlsPinEdit";
+    static constexpr const char* kReconnect = "reconnectBox";
 
     explicit CSettingDlg(QWidget* parent = nullptr, Settings settings = Settings());
     ~CSettingDlg() override;
@@ -85,6 +86,8 @@ class CSettingDlg : public QDialog {
     // ---- connection test ----
     void ShowConnectionReport(const QString& text);
     void StopConnectionTest();
+    // "Reconnect automatically": a row of its own above the buttons.
+    void BuildReconnectBox();
 
     Settings settings_;
     SettingsForm form_;
@@ -114,6 +117,7 @@ class CSettingDlg : public QDialog {
     std::thread checkThread_;
     QCheckBox* serverTls_ = nullptr;
     QLineEdit* serverTlsPin_ = nullptr;
+    QCheckBox* reconnect_ = nullptr;
 };
 
 }  // namespace ostiva

@@ -19,6 +19,7 @@
 
 #include "ui/windows/CHelperDlg.h"
 #include "ui/windows/CodeListWidget.h"
+#include "util/StringTable.h"
 
 namespace ostiva {
 
@@ -75,6 +76,13 @@ QJsonObject MainWindowState(CHelperDlg& window) {
     state[QStringLiteral("enabled")] = enabled;
     state[QStringLiteral("historyVisible")] =
         window.HistoryWindow() != nullptr && window.HistoryWindow()->isVisible();
+    // Reconnection: whether the server's commands are on, and the notice's line.
+    state[QStringLiteral("online")] = logic.online();
+    if (window.Notice().visible()) {
+        const PromptMessage notice = window.Notice().Text();
+        state[QStringLiteral("notice")] =
+            QString::fromStdU16String(FormatMessageText(notice.id, notice.argument));
+    }
     return state;
 }
 

@@ -59,4 +59,25 @@ void WindowConsoleEvents::OnConnectionLost() {
     Post([](CHelperDlg& window) { window.OnSessionEnd(StringId::ConnectionLost); });
 }
 
+// ---- reconnection ----
+
+void WindowConsoleEvents::OnConnectionLost(const FailureReason& reason) {
+    Post([reason](CHelperDlg& window) { window.OnConnectionLost(reason); });
+}
+
+void WindowConsoleEvents::OnReconnecting(int /*attempt*/, int delayMs,
+                                         const FailureReason& reason) {
+    Post([delayMs, reason](CHelperDlg& window) { window.OnReconnecting(delayMs, reason); });
+}
+
+void WindowConsoleEvents::OnReconnected(const ConsoleAccount& account) {
+    Post([account](CHelperDlg& window) { window.OnReconnected(account); });
+}
+
+void WindowConsoleEvents::OnReconnectStopped(ReconnectStop why, const LoginFailure& /*failure*/) {
+    // The login dialog that follows shows the refusal itself when the
+    // technician signs in again.
+    Post([why](CHelperDlg& window) { window.OnReconnectStopped(why); });
+}
+
 }  // namespace ostiva

@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "session/ConsoleEvents.h"
+#include "session/Reconnector.h"
 
 namespace ostiva {
 
 class CHelperDlg;
 
-class WindowConsoleEvents : public ConsoleEvents {
+class WindowConsoleEvents : public ConsoleEvents, public ReconnectListener {
   public:
     // Delivers the calls held so far, then every later one, to `window`.
     void Attach(CHelperDlg* window);
@@ -30,6 +31,12 @@ class WindowConsoleEvents : public ConsoleEvents {
     void OnCodeStatus(const wire::CodeStatus& status) override;
     void OnSignedInElsewhere() override;
     void OnConnectionLost() override;
+
+    // ---- ReconnectListener, on the reconnector's thread ----
+    void OnConnectionLost(const FailureReason& reason) override;
+    void OnReconnecting(int attempt, int delayMs, const FailureReason& reason) override;
+    void OnReconnected(const ConsoleAccount& account) override;
+    void OnReconnectStopped(ReconnectStop why, const LoginFailure& failure) override;
 
   private:
     using Call = std::function<void(CHelperDlg&)>;

@@ -31,6 +31,8 @@ class CliProcess {
     ~CliProcess();
 
     bool IsRunning() const { return child_ && child_->Running(); }
+    // The console's process id while it runs (for /proc), else -1.
+    int Pid() const { return child_ ? child_->Pid() : -1; }
     const std::string& Directory() const { return directory_; }
 
     void Send(const std::string& line);

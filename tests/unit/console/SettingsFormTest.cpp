@@ -53,7 +53,7 @@ TEST_F(SettingsFormTest, NoFileOpensWithTheDefaultsAndSaveWritesEveryKeyInOrder)
     // A new file takes the keys in the order they are written.
     EXPECT_EQ(
         Read(),
-        "[helper]\nsavepw=0\nautologin=0\n"
+        "[helper]\nsavepw=0\nautologin=0\nreconnect=1\n"
         "[proxy]\nuse=0\naddr=\nport=0\nid=\npw=\n"
         "[options]\nviewonly=0\nautorec=0\nfitwindow=1\n8bit=0\nquality=3\ncompresslevel=3\n");
 }
@@ -236,7 +236,7 @@ TEST_F(SettingsFormTest, DefaultThenSaveWritesTheDefaultValuesAndKeepsTheProxyTe
     Settings settings = MakeSettings();
     form.Save(settings);
     EXPECT_EQ(Read(),
-              "[helper]\nsavepw=1\nautologin=0\n"
+              "[helper]\nsavepw=1\nautologin=0\nreconnect=1\n"
               "[proxy]\nuse=0\naddr=proxy.lan\nport=3128\nid=me\npw=secret\n"
               "[options]\nviewonly=0\nautorec=0\nfitwindow=1\nscale_num=5\nscale_den=4\n"
               "8bit=0\nquality=3\ncompresslevel=3\n");
@@ -269,6 +269,22 @@ TEST_F(SettingsFormTest, FlagsShowTickedOnlyForOne) {
     EXPECT_TRUE(form.autoLogin);
     EXPECT_FALSE(form.controlAtStart);  // only 0 ticks the inverted box
     EXPECT_FALSE(form.autoRecording);
+}
+
+// ---- reconnection ----
+
+TEST_F(SettingsFormTest, ReconnectIsOnWithoutTheKeyAndSavesWhatTheBoxSays) {
+    // An old info.dat without the key reconnects; 0 turns it off.
+    EXPECT_TRUE(Loaded("[helper]\nsavepw=1\n").reconnect);
+    SettingsForm form = Loaded("[helper]\nreconnect=0\n");
+    EXPECT_FALSE(form.reconnect);
+    Settings settings = MakeSettings();
+    form.Save(settings);
+    EXPECT_EQ(settings.Reconnect(), 0);
+    form.Default();
+    EXPECT_TRUE(form.reconnect);
+    form.Save(settings);
+    EXPECT_EQ(settings.Reconnect(), 1);
 }
 
 }  // namespace
