@@ -26,8 +26,12 @@ bool IsReadyOrConnected(const AccessCode& entry) {
 }  // namespace
 
 ConsoleLogic::ConsoleLogic(ConsoleView& view, CodeCommands& commands, ViewerLauncher& launcher,
-                           std::u16string programDir)
-    : view_(view), commands_(commands), launcher_(launcher), programDir_(std::move(programDir)) {}
+                           std::u16string programDir, std::u16string workDir)
+    : view_(view),
+      commands_(commands),
+      launcher_(launcher),
+      programDir_(std::move(programDir)),
+      workDir_(workDir.empty() ? programDir_ : std::move(workDir)) {}
 
 void ConsoleLogic::Open(const ConsoleAccount& account, FirstCode firstCode) {
     account_ = account;
@@ -39,7 +43,7 @@ void ConsoleLogic::Open(const ConsoleAccount& account, FirstCode firstCode) {
     view_.SetControlText(ConsoleControl::AccountCustomerUrl, account_.customerUrl);
     ShowTodayCount();
 
-    PrepareWorkDirectories(programDir_);
+    PrepareWorkDirectories(workDir_);
 
     EnableDelete(false);
     EnableConnect(false);
@@ -288,7 +292,7 @@ std::u16string ConsoleLogic::PicturePath(std::u16string_view name) const {
 }
 
 std::u16string ConsoleLogic::ConnectedPicturePath(int32_t code) const {
-    return FormatWide(u"%s/imgs/%d.png", {programDir_, code});
+    return FormatWide(u"%s/imgs/%d.png", {workDir_, code});
 }
 
 int32_t ConsoleLogic::FindCode(int32_t code) const {

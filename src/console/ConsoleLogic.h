@@ -31,9 +31,10 @@ class ConsoleLogic {
     static constexpr int kCodeListTimerId = 10000;
     static constexpr int kCodeListTimerMs = 3000;
 
-    // `programDir` holds the pictures, the viewer and the work directories.
+    // `programDir` holds the pictures and the viewer; `workDir` the work
+    // directories (empty: the program's folder, as for a portable folder).
     ConsoleLogic(ConsoleView& view, CodeCommands& commands, ViewerLauncher& launcher,
-                 std::u16string programDir);
+                 std::u16string programDir, std::u16string workDir = {});
 
     // Whether opening asks the server for a code by itself: the window does,
     // the command-line console waits until it is told.
@@ -114,6 +115,7 @@ class ConsoleLogic {
     CodeCommands& commands_;
     ViewerLauncher& launcher_;
     const std::u16string programDir_;
+    const std::u16string workDir_;
     ConsoleAccount account_;
 
     std::vector<AccessCode> codes_;

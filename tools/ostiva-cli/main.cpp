@@ -25,6 +25,7 @@
 #include "LineReader.h"
 #include "console/ViewerLauncher.h"
 #include "session/SessionClient.h"
+#include "settings/FileLocations.h"
 #include "settings/SettingsKeys.h"
 #include "util/Exception.h"
 #include "util/ModulePath.h"
@@ -117,7 +118,14 @@ int main(int argc, char** argv) {
     if (options.settingsGiven && !CheckSettingsFile(options.settingsPath, &error)) {
         return UsageError(error);
     }
-    Settings settings{Profile(options.settingsPath)};
+    // Without --settings, the console's rule: ./info.dat, or the user's own
+    // folder for an installed program started where there is none. With it,
+    // the viewers' folders stay beside the program.
+    FileLocationInputs facts = GatherFileLocationInputs();
+    if (options.settingsGiven) facts.workingDirHasSettings = true;
+    const FileLocations places = ChooseFileLocations(facts);
+    PrepareFileLocations(places);
+    Settings settings{Profile(options.settingsGiven ? options.settingsPath : places.settingsFile)};
     Credentials credentials = FindCredentials(options, environmentPassword, settings);
     Wipe(environmentPassword);
     if (!credentials.error.empty()) return UsageError(credentials.error);
@@ -130,8 +138,8 @@ int main(int argc, char** argv) {
     EventWriter out(events);
     CliLoginPrompt prompt(options.force);
     SessionClient session(settings, &prompt);
-    ProcessViewerLauncher viewers;
-    CliConsole console(out, session, viewers, ProgramDirectory());
+    ProcessViewerLauncher viewers({}, FromUtf8(places.viewerOptionsFile));
+    CliConsole console(out, session, viewers, ProgramDirectory(), FromUtf8(places.workDir));
     session.SetEvents(&console);
 
     const bool loggedIn = session.Login(credentials.id, credentials.password);

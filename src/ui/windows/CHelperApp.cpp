@@ -6,6 +6,7 @@
 #include "console/UpdaterSwap.h"
 #include "console/ViewerLauncher.h"
 #include "session/SessionClient.h"
+#include "settings/FileLocations.h"
 #include "ui/controls/Pictures.h"
 #include "ui/controls/Translations.h"
 #include "ui/windows/CHelperDlg.h"
@@ -16,6 +17,7 @@
 #include "ui/windows/TestHook.h"
 #include "ui/windows/WindowConsoleEvents.h"
 #include "util/ModulePath.h"
+#include "util/Utf.h"
 
 namespace ostiva {
 
@@ -39,8 +41,12 @@ int CHelperApp::Run() {
         QObject::connect(&instance, &SingleInstance::raiseRequested, hook.get(),
                          [&hook] { hook->CountRaise(); });
 
-    const Settings settings;  // "./info.dat" in the working directory
-    MessageBoxPrompt prompt;  // over whichever window is active
+    // "./info.dat" in the working directory, or the user's own folder for an
+    // installed console started elsewhere.
+    const FileLocations places = ChooseFileLocations(GatherFileLocationInputs());
+    PrepareFileLocations(places);  // a folder that cannot be made shows at the first save
+    const Settings settings{Profile(places.settingsFile)};
+    MessageBoxPrompt prompt;                // over whichever window is active
     WindowConsoleEvents events;
     SessionClient session(settings, &prompt);
     session.SetEvents(&events);
@@ -56,9 +62,10 @@ int CHelperApp::Run() {
         if (result == kLoginCancelled) return 0;
     }
 
-    ProcessViewerLauncher launcher;
+    ProcessViewerLauncher launcher({}, FromUtf8(places.viewerOptionsFile));
     ConsoleWindows windows(settings);
     CHelperDlg::Environment environment{session, launcher, settings, ProgramDirectory()};
+    environment.workDir = FromUtf8(places.workDir);
     environment.services = &windows;
     {
         CHelperDlg window(std::move(environment));

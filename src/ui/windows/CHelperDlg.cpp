@@ -63,7 +63,8 @@ CHelperDlg::CHelperDlg(Environment environment, QWidget* parent)
         prompt_ = ownPrompt_.get();
     }
     logic_ = std::make_unique<ConsoleLogic>(*this, environment.commands, environment.launcher,
-                                            std::move(environment.programDir));
+                                            std::move(environment.programDir),
+                                            std::move(environment.workDir));
 
     // A fixed-size window with caption, system menu and minimise box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

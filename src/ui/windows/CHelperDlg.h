@@ -140,6 +140,8 @@ class CHelperDlg : public QDialog, public ConsoleView {
         MainWindowServices* services = nullptr;
         // Layout and texts; the installed translation's language by default.
         UiLanguage language = Translations::Current();
+        // The viewers' work folders; empty: beside the program.
+        std::u16string workDir = {};
     };
 
     explicit CHelperDlg(Environment environment, QWidget* parent = nullptr);
