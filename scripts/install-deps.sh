@@ -21,6 +21,9 @@ packages=(
   iproute2 procps python3
   # packages: make package and its checks
   dpkg-dev lintian desktop-file-utils appstream
+  # the desktop: saved passwords in the keyring, and the keyring tests' own
+  # D-Bus session and GNOME keyring
+  libsecret-1-dev dbus gnome-keyring
 )
 
 missing=()

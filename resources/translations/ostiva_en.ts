@@ -372,5 +372,21 @@
         <source>The settings could not be saved to %s.</source>
         <translation>The settings could not be saved to %s.</translation>
     </message>
+    <message>
+        <source>The keyring is locked, so the saved password could not be read. Unlock the keyring, or type the password.</source>
+        <translation>The keyring is locked, so the saved password could not be read. Unlock the keyring, or type the password.</translation>
+    </message>
+    <message>
+        <source>The keyring is locked or refused the password, so it was saved in %s instead.</source>
+        <translation>The keyring is locked or refused the password, so it was saved in %s instead.</translation>
+    </message>
+    <message>
+        <source>Saved passwords are kept in the desktop keyring.</source>
+        <translation>Saved passwords are kept in the desktop keyring.</translation>
+    </message>
+    <message>
+        <source>No keyring is available: saved passwords are stored in the file %s.</source>
+        <translation>No keyring is available: saved passwords are stored in the file %s.</translation>
+    </message>
 </context>
 </TS>

@@ -372,5 +372,21 @@
         <source>The settings could not be saved to %s.</source>
         <translation>設定を %s に保存できませんでした。</translation>
     </message>
+    <message>
+        <source>The keyring is locked, so the saved password could not be read. Unlock the keyring, or type the password.</source>
+        <translation>キーリングがロックされているため、保存したパスワードを読み取れませんでした。キーリングのロックを解除するか、パスワードを入力してください。</translation>
+    </message>
+    <message>
+        <source>The keyring is locked or refused the password, so it was saved in %s instead.</source>
+        <translation>キーリングがロックされているか、パスワードを受け付けなかったため、代わりに %s に保存しました。</translation>
+    </message>
+    <message>
+        <source>Saved passwords are kept in the desktop keyring.</source>
+        <translation>保存したパスワードはデスクトップのキーリングに保管されます。</translation>
+    </message>
+    <message>
+        <source>No keyring is available: saved passwords are stored in the file %s.</source>
+        <translation>キーリングを利用できないため、保存したパスワードはファイル %s に保管されます。</translation>
+    </message>
 </context>
 </TS>

@@ -101,8 +101,7 @@ FileLocations ChooseFileLocations(const FileLocationInputs& inputs) {
     FileLocations locations;
     const std::string dataHome = UserDataHome(inputs.xdgDataHome, inputs.home);
     if (!inputs.workingDirHasSettings &&
-        IsInstalledProgramDir(inputs.programDir, inputs.programDirWritable) &&
-        !dataHome.empty()) {
+        IsInstalledProgramDir(inputs.programDir, inputs.programDirWritable) && !dataHome.empty()) {
         locations.perUser = true;
         locations.userDir = Join(dataHome, "ostiva");
         locations.settingsFile = Join(locations.userDir, kSettingsName);
@@ -141,8 +140,8 @@ bool PrepareFileLocations(const FileLocations& locations) {
         (info.st_mode & 07777) != 0700) {
         ::chmod(locations.userDir.c_str(), 0700);
     }
-    if (!locations.siteDefaults.empty() &&
-        ::lstat(locations.settingsFile.c_str(), &info) != 0 && errno == ENOENT) {
+    if (!locations.siteDefaults.empty() && ::lstat(locations.settingsFile.c_str(), &info) != 0 &&
+        errno == ENOENT) {
         CopySiteDefaults(locations.siteDefaults, locations.settingsFile);
     }
     return true;

@@ -113,6 +113,15 @@ std::u16string_view EnglishText(StringId id) {
             return u"the system could not open a connection";
         case StringId::SettingsNotSaved:
             return u"The settings could not be saved to %s.";
+        case StringId::KeyringLocked:
+            return u"The keyring is locked, so the saved password could not be read. Unlock the "
+                   u"keyring, or type the password.";
+        case StringId::KeyringRefused:
+            return u"The keyring is locked or refused the password, so it was saved in %s instead.";
+        case StringId::PasswordsInKeyring:
+            return u"Saved passwords are kept in the desktop keyring.";
+        case StringId::PasswordsInFile:
+            return u"No keyring is available: saved passwords are stored in the file %s.";
     }
     return u"";
 }

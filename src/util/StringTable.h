@@ -71,6 +71,12 @@ enum class StringId : int {
     FailureCauseConnectionClosed = 1215,
     FailureCauseSendFailed = 1216,
     FailureCauseSystemError = 1217,
+
+    // Saved passwords and the desktop keyring.
+    KeyringLocked = 1501,
+    KeyringRefused = 1502,      // "%s": the settings file's path
+    PasswordsInKeyring = 1503,  // the settings window's note
+    PasswordsInFile = 1504,     // "%s": the settings file's path
 };
 
 // The English text of an id; empty for an unknown id.

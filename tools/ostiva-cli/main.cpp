@@ -126,8 +126,14 @@ int main(int argc, char** argv) {
     const FileLocations places = ChooseFileLocations(facts);
     PrepareFileLocations(places);
     Settings settings{Profile(options.settingsGiven ? options.settingsPath : places.settingsFile)};
+    // Saved passwords come from the desktop keyring where there is one.
+    settings.UseSecrets(DesktopKeyring());
     Credentials credentials = FindCredentials(options, environmentPassword, settings);
     Wipe(environmentPassword);
+    if (settings.TakeSecretProblem() == SecretStatus::Locked) {
+        std::fputs("ostiva-cli: the keyring is locked: the saved password could not be read\n",
+                   stderr);
+    }
     if (!credentials.error.empty()) return UsageError(credentials.error);
 
     int commands = -1, events = -1;

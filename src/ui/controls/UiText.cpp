@@ -106,6 +106,19 @@ const Entry kEntries[] = {
      QT_TRANSLATE_NOOP("StringTable", "the system could not open a connection")},
     {StringId::SettingsNotSaved,
      QT_TRANSLATE_NOOP("StringTable", "The settings could not be saved to %s.")},
+    {StringId::KeyringLocked,
+     QT_TRANSLATE_NOOP("StringTable",
+                       "The keyring is locked, so the saved password could not be read. Unlock the "
+                       "keyring, or type the password.")},
+    {StringId::KeyringRefused,
+     QT_TRANSLATE_NOOP(
+         "StringTable",
+         "The keyring is locked or refused the password, so it was saved in %s instead.")},
+    {StringId::PasswordsInKeyring,
+     QT_TRANSLATE_NOOP("StringTable", "Saved passwords are kept in the desktop keyring.")},
+    {StringId::PasswordsInFile,
+     QT_TRANSLATE_NOOP("StringTable",
+                       "No keyring is available: saved passwords are stored in the file %s.")},
 };
 
 }  // namespace

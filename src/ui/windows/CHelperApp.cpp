@@ -45,7 +45,8 @@ int CHelperApp::Run() {
     // installed console started elsewhere.
     const FileLocations places = ChooseFileLocations(GatherFileLocationInputs());
     PrepareFileLocations(places);  // a folder that cannot be made shows at the first save
-    const Settings settings{Profile(places.settingsFile)};
+    Settings settings{Profile(places.settingsFile)};
+    settings.UseSecrets(DesktopKeyring());  // saved passwords in the keyring where there is one
     MessageBoxPrompt prompt;                // over whichever window is active
     WindowConsoleEvents events;
     SessionClient session(settings, &prompt);

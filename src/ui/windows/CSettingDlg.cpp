@@ -13,6 +13,8 @@
 #include "ui/controls/Pictures.h"
 #include "ui/controls/Translations.h"
 #include "ui/controls/UiText.h"
+#include "ui/windows/MessageBoxPrompt.h"
+#include "util/Utf.h"
 
 namespace ostiva {
 
@@ -75,7 +77,8 @@ constexpr Rect kScaleCombo{80, 203, 50, 14};
 constexpr Rect kPercentLabel{133, 205, 10, 8};
 constexpr Rect kQualityLabel{16, 223, 62, 8};
 constexpr Rect kQualityCombo{80, 221, 84, 14};
-constexpr Rect kNote{7, 248, 190, 10};
+constexpr Rect kNote{7, 246, 190, 10};
+constexpr Rect kPasswordStorageNote{7, 255, 190, 9};
 constexpr Rect kDefaultRect{7, 266, 50, 14};
 constexpr Rect kSaveRect{90, 266, 50, 14};
 constexpr Rect kCancelRect{144, 266, 50, 14};
@@ -194,6 +197,17 @@ void CSettingDlg::BuildControls() {
         quality_->addItem(QString::fromStdU16String(entry.text));
 
     label("* Viewer settings are applied from the next connection.", kNote);
+    // Where "Save Password" and the proxy password keep it (the keyring is
+    // asked once, as the window opens).
+    auto* storage =
+        new QLabel(settings_.PasswordsInKeyring()
+                       ? UiText(StringId::PasswordsInKeyring)
+                       : UiText(StringId::PasswordsInFile,
+                                QString::fromStdU16String(FromUtf8(settings_.profile().path()))),
+                   this);
+    storage->setObjectName(QString::fromLatin1(kPasswordStorage));
+    storage->setGeometry(Place(units, kPasswordStorageNote));
+    storage->setToolTip(storage->text());
 
     auto button = [&](const char* text, const char* name, const Rect& r, int picture) {
         auto* b = new CThemedPictureButton(Text(text), this);
@@ -291,6 +305,11 @@ void CSettingDlg::OnDefault() {
 void CSettingDlg::OnSave() {
     ReadControls();
     form_.Save(settings_);
+    // The keyring would not take the proxy password: the file keeps it.
+    if (settings_.TakeSecretProblem() == SecretStatus::Refused) {
+        MessageBoxPrompt(this).ShowMessage(
+            PromptMessage{StringId::KeyringRefused, FromUtf8(settings_.profile().path())});
+    }
     accept();
 }
 

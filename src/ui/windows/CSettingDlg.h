@@ -42,6 +42,8 @@ class CSettingDlg : public QDialog {
     static constexpr const char* kDefaultButton = "defaultButton";       // 3
     static constexpr const char* kSaveButton = "saveButton";             // 1056
     static constexpr const char* kCancelButton = "cancelButton";         // 2
+    // Where saved passwords are kept: the keyring, or the file (named).
+    static constexpr const char* kPasswordStorage = "passwordStorageNote";
 
     explicit CSettingDlg(QWidget* parent = nullptr, Settings settings = Settings());
     ~CSettingDlg() override;

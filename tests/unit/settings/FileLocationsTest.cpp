@@ -1,13 +1,12 @@
 // Where the console keeps its files: the choice between the program folder
 // and the user's own folder, and the first start in the user's folder.
 
-#include "settings/FileLocations.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
+#include "settings/FileLocations.h"
 #include "support/TempDir.h"
 
 namespace ostiva {
