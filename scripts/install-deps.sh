@@ -24,6 +24,8 @@ packages=(
   # the desktop: saved passwords in the keyring, and the keyring tests' own
   # D-Bus session and GNOME keyring
   libsecret-1-dev dbus gnome-keyring
+  # the notification tests' recording service
+  python3-dbus python3-gi
 )
 
 missing=()

@@ -388,5 +388,29 @@
         <source>No keyring is available: saved passwords are stored in the file %s.</source>
         <translation>No keyring is available: saved passwords are stored in the file %s.</translation>
     </message>
+    <message>
+        <source>Code %s is ready</source>
+        <translation>Code %s is ready</translation>
+    </message>
+    <message>
+        <source>Code %s is connected</source>
+        <translation>Code %s is connected</translation>
+    </message>
+    <message>
+        <source>Code %s has ended</source>
+        <translation>Code %s has ended</translation>
+    </message>
+    <message>
+        <source>Ostiva Manager: signed in</source>
+        <translation>Ostiva Manager: signed in</translation>
+    </message>
+    <message>
+        <source>Ostiva Manager: reconnecting</source>
+        <translation>Ostiva Manager: reconnecting</translation>
+    </message>
+    <message>
+        <source>Ostiva Manager: signed out</source>
+        <translation>Ostiva Manager: signed out</translation>
+    </message>
 </context>
 </TS>

@@ -388,5 +388,29 @@
         <source>No keyring is available: saved passwords are stored in the file %s.</source>
         <translation>キーリングを利用できないため、保存したパスワードはファイル %s に保管されます。</translation>
     </message>
+    <message>
+        <source>Code %s is ready</source>
+        <translation>コード %s の準備ができました</translation>
+    </message>
+    <message>
+        <source>Code %s is connected</source>
+        <translation>コード %s が接続されました</translation>
+    </message>
+    <message>
+        <source>Code %s has ended</source>
+        <translation>コード %s が終了しました</translation>
+    </message>
+    <message>
+        <source>Ostiva Manager: signed in</source>
+        <translation>Ostiva Manager: サインイン中</translation>
+    </message>
+    <message>
+        <source>Ostiva Manager: reconnecting</source>
+        <translation>Ostiva Manager: 再接続中</translation>
+    </message>
+    <message>
+        <source>Ostiva Manager: signed out</source>
+        <translation>Ostiva Manager: サインアウト</translation>
+    </message>
 </context>
 </TS>

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "console/StatusNotices.h"
 #include "console/WorkDirectories.h"
 #include "session/OsCode.h"
 #include "util/Format.h"
@@ -119,6 +120,7 @@ void ConsoleLogic::OnCodeStatus(const wire::CodeStatus& status) {
     const bool selectionMoves = p != selectedIndex_;
 
     AccessCode& entry = codes_[p];
+    std::optional<StatusNotice> notice = NoticeForStatus(entry, status.state);
     entry.state = status.state;
     selectedIndex_ = p;
     switch (state) {
@@ -151,6 +153,10 @@ void ConsoleLogic::OnCodeStatus(const wire::CodeStatus& status) {
     const bool reportShown = state == AccessCodeState::Connected || state == AccessCodeState::Ended;
     if (selectionMoves && !reportShown) ShowReport(p);
     view_.SetSelectionMark(p);
+    if (notice) {
+        notice->company = entry.company;  // what the panel holds by now
+        view_.ShowStatusNotice(*notice);
+    }
 
     // Last, when the list is consistent: a failure message may let the view
     // run other events before it returns.
@@ -230,6 +236,15 @@ void ConsoleLogic::OnListClick(int32_t position) {
         EnableReportEdits(false);
     }
     ShowReport(position);
+}
+
+bool ConsoleLogic::SelectCode(int32_t code) {
+    const int32_t p = FindCode(code);
+    if (p < 0) return false;
+    StoreReportEdits();  // what was typed stays with the entry it was typed for
+    OnListClick(p);
+    view_.SetSelectionMark(p);
+    return true;
 }
 
 void ConsoleLogic::OnListItemChanged() {

@@ -80,6 +80,9 @@ class ConsoleLogic {
 
     // ---- state, for the menus and the front ends ----
     const std::vector<AccessCode>& codes() const { return codes_; }
+    // Selects the code's entry as a click on it would (a notice was
+    // activated); false when the list no longer holds the code.
+    bool SelectCode(int32_t code);
     int32_t selectedIndex() const { return selectedIndex_; }
     bool deleteEnabled() const { return deleteEnabled_; }
     bool connectEnabled() const { return connectEnabled_; }

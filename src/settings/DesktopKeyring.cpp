@@ -24,7 +24,14 @@ const SecretSchema* Schema() {
             {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
             {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
         },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
     return &schema;
 }
@@ -114,8 +121,8 @@ class LibsecretKeyring : public SecretStore {
         if (!Connect(&service)) return SecretStatus::NoKeyring;
         const std::string accountText = ToUtf8(account);
         std::string password = ToUtf8(value);
-        const std::string label = std::string("Ostiva Manager ") + KindName(kind) +
-                                  " password for " + accountText;
+        const std::string label =
+            std::string("Ostiva Manager ") + KindName(kind) + " password for " + accountText;
         GErrorHolder failure;
         const gboolean stored = secret_password_store_sync(
             Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), password.c_str(), nullptr,
@@ -129,8 +136,8 @@ class LibsecretKeyring : public SecretStore {
     static bool Connect(GRef<SecretService>* service) {
         if (!SessionBusNamed()) return false;
         GErrorHolder failure;
-        service->object = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr,
-                                                  &failure.error);
+        service->object =
+            secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &failure.error);
         return service->object != nullptr && failure.error == nullptr;
     }
 };

@@ -76,6 +76,9 @@ inline constexpr FlagKey kEightBit{u"options", u"8bit", 0};
 inline constexpr IntKey kQuality{u"options", u"quality", 3};
 inline constexpr IntKey kCompressLevel{u"options", u"compresslevel", 3};
 
+// "helper"/"notify": 0 turns the desktop notifications of code changes off.
+inline constexpr FlagKey kNotify{u"helper", u"notify", 1};
+
 }  // namespace keys
 
 class Settings {
@@ -151,6 +154,8 @@ class Settings {
     bool SetCompressLevel(int value) { return Write(keys::kCompressLevel, value); }
 
     const Profile& profile() const { return profile_; }
+
+    int Notify() const { return Read(keys::kNotify); }
 
     // ---- passwords in the keyring (settings/Secrets.h) ----
     // With a store, "helper"/"pw" and "proxy"/"pw" are read from the file

@@ -122,6 +122,18 @@ std::u16string_view EnglishText(StringId id) {
             return u"Saved passwords are kept in the desktop keyring.";
         case StringId::PasswordsInFile:
             return u"No keyring is available: saved passwords are stored in the file %s.";
+        case StringId::NoticeReady:
+            return u"Code %s is ready";
+        case StringId::NoticeConnected:
+            return u"Code %s is connected";
+        case StringId::NoticeEnded:
+            return u"Code %s has ended";
+        case StringId::TraySignedIn:
+            return u"Ostiva Manager: signed in";
+        case StringId::TrayReconnecting:
+            return u"Ostiva Manager: reconnecting";
+        case StringId::TraySignedOut:
+            return u"Ostiva Manager: signed out";
     }
     return u"";
 }

@@ -119,6 +119,12 @@ const Entry kEntries[] = {
     {StringId::PasswordsInFile,
      QT_TRANSLATE_NOOP("StringTable",
                        "No keyring is available: saved passwords are stored in the file %s.")},
+    {StringId::NoticeReady, QT_TRANSLATE_NOOP("StringTable", "Code %s is ready")},
+    {StringId::NoticeConnected, QT_TRANSLATE_NOOP("StringTable", "Code %s is connected")},
+    {StringId::NoticeEnded, QT_TRANSLATE_NOOP("StringTable", "Code %s has ended")},
+    {StringId::TraySignedIn, QT_TRANSLATE_NOOP("StringTable", "Ostiva Manager: signed in")},
+    {StringId::TrayReconnecting, QT_TRANSLATE_NOOP("StringTable", "Ostiva Manager: reconnecting")},
+    {StringId::TraySignedOut, QT_TRANSLATE_NOOP("StringTable", "Ostiva Manager: signed out")},
 };
 
 }  // namespace

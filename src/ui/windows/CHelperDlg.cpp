@@ -76,6 +76,7 @@ CHelperDlg::CHelperDlg(Environment environment, QWidget* parent)
     BuildControls();
     BuildMenus();
     Connect();
+    BuildDesktop();
 
     codeTimer_ = new QTimer(this);
     codeTimer_->setInterval(ConsoleLogic::kCodeListTimerMs);
@@ -266,6 +267,7 @@ void CHelperDlg::Open(const ConsoleAccount& account) {
         if (historyWindow_) historyWindow_->hide();
     }
     codeTimer_->start();
+    SetConnectionState(ConnectionState::SignedIn);
 }
 
 // ---- the session's events ----
@@ -284,6 +286,7 @@ void CHelperDlg::OnSessionEnd(StringId reason) {
     if (sessionEnded_) return;
     sessionEnded_ = true;
     codeTimer_->stop();
+    SetConnectionState(ConnectionState::SignedOut);
     ShowMessage({reason, {}});
     // A settings dialog or a question left open would keep the program
     // alive on a dead session: close them, innermost first.

@@ -21,7 +21,8 @@ class Keyring : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!std::getenv("OSTIVA_TEST_KEYRING"))
-            OSTIVA_GTEST_MISSING_PEER("no private keyring (dbus-run-session, gnome-keyring-daemon)");
+            OSTIVA_GTEST_MISSING_PEER(
+                "no private keyring (dbus-run-session, gnome-keyring-daemon)");
     }
 
     // A console's settings on `text`, with the desktop keyring.
