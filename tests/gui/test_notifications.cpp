@@ -71,8 +71,10 @@ class NotificationsTest : public QObject {
         QByteArray line;
         while (line.isEmpty() && timer.elapsed() < timeoutMs) {
             // The window's call is answered in this event loop.
-            if (!recorder_.canReadLine()) QTest::qWait(20);
-            else line = recorder_.readLine().trimmed();
+            if (!recorder_.canReadLine())
+                QTest::qWait(20);
+            else
+                line = recorder_.readLine().trimmed();
         }
         if (line.isEmpty()) return {};
         const QJsonObject call = QJsonDocument::fromJson(line).object();

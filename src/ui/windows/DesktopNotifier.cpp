@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QFileInfo>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -21,6 +22,12 @@ const QString kDefaultAction = QStringLiteral("default");
 DesktopNotifier::DesktopNotifier(QObject* parent) : QObject(parent) {}
 
 bool DesktopNotifier::Show(int32_t code, const QString& summary, const QString& body) {
+    // Only a session bus that is there: without one, D-Bus would launch a
+    // bus of its own for an X display, left running after the console.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
+        (runtime.isEmpty() || !QFileInfo::exists(runtime + QStringLiteral("/bus"))))
+        return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
     if (!listening_) {
@@ -31,10 +38,10 @@ bool DesktopNotifier::Show(int32_t code, const QString& summary, const QString& 
                     SLOT(OnClosed(uint, uint)));
         listening_ = true;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
-                                                       QStringLiteral("Notify"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     QVariantMap hints;
-    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("ostiva-manager"));
+    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("example.ostiva.Manager"));
     call << QStringLiteral("Ostiva Manager") << shownFor_.value(code, 0u)
          << QStringLiteral("ostiva-manager") << summary << body
          << QStringList{kDefaultAction, summary} << hints << int(-1);

@@ -35,7 +35,7 @@ class DesktopNotifier : public QObject {
     void OnSent(QDBusPendingCallWatcher* call, int32_t code);
 
     bool listening_ = false;
-    QHash<uint, int32_t> codeOf_;   // notification id -> code
+    QHash<uint, int32_t> codeOf_;    // notification id -> code
     QHash<int32_t, uint> shownFor_;  // code -> its latest notification id
 };
 

@@ -1,9 +1,8 @@
 // Which code status changes the desktop hears of, and the words.
 
-#include "console/StatusNotices.h"
-
 #include <gtest/gtest.h>
 
+#include "console/StatusNotices.h"
 #include "util/StringTable.h"
 
 namespace ostiva {
@@ -29,8 +28,8 @@ TEST(StatusNotices, ReadyConnectedAndEndedAreNewsEachOnceInTheirOwnWords) {
               u"Code 123-45 is ready");
     EXPECT_TRUE(ready->company.empty());
 
-    auto connected = NoticeForStatus(Entry(AccessCodeState::Ready, u"Globex"),
-                                     S(AccessCodeState::Connected));
+    auto connected =
+        NoticeForStatus(Entry(AccessCodeState::Ready, u"Globex"), S(AccessCodeState::Connected));
     ASSERT_TRUE(connected);
     EXPECT_EQ(FormatMessageText(connected->summary.id, connected->summary.argument),
               u"Code 123-45 is connected");
