@@ -24,6 +24,11 @@ packages=(
   # TLS: the terminator the tests put in front of the plain server, and the
   # openssl program (the README's pin command, the TLS benchmark's certificate)
   stunnel4 openssl
+  # the desktop: saved passwords in the keyring, and the keyring tests' own
+  # D-Bus session and GNOME keyring
+  libsecret-1-dev dbus gnome-keyring
+  # the notification tests' recording service
+  python3-dbus python3-gi
 )
 
 missing=()

@@ -507,6 +507,44 @@
     <message>
         <source>Reconnect automatically</source>
         <translation>Reconnect automatically</translation>
+        <source>The keyring is locked, so the saved password could not be read. Unlock the keyring, or type the password.</source>
+        <translation>The keyring is locked, so the saved password could not be read. Unlock the keyring, or type the password.</translation>
+    </message>
+    <message>
+        <source>The keyring is locked or refused the password, so it was saved in %s instead.</source>
+        <translation>The keyring is locked or refused the password, so it was saved in %s instead.</translation>
+    </message>
+    <message>
+        <source>Saved passwords are kept in the desktop keyring.</source>
+        <translation>Saved passwords are kept in the desktop keyring.</translation>
+    </message>
+    <message>
+        <source>No keyring is available: saved passwords are stored in the file %s.</source>
+        <translation>No keyring is available: saved passwords are stored in the file %s.</translation>
+    </message>
+    <message>
+        <source>Code %s is ready</source>
+        <translation>Code %s is ready</translation>
+    </message>
+    <message>
+        <source>Code %s is connected</source>
+        <translation>Code %s is connected</translation>
+    </message>
+    <message>
+        <source>Code %s has ended</source>
+        <translation>Code %s has ended</translation>
+    </message>
+    <message>
+        <source>Ostiva Manager: signed in</source>
+        <translation>Ostiva Manager: signed in</translation>
+    </message>
+    <message>
+        <source>Ostiva Manager: reconnecting</source>
+        <translation>Ostiva Manager: reconnecting</translation>
+    </message>
+    <message>
+        <source>Ostiva Manager: signed out</source>
+        <translation>Ostiva Manager: signed out</translation>
     </message>
 </context>
 </TS>

@@ -507,6 +507,44 @@
     <message>
         <source>Reconnect automatically</source>
         <translation>自動的に再接続する</translation>
+        <source>The keyring is locked, so the saved password could not be read. Unlock the keyring, or type the password.</source>
+        <translation>キーリングがロックされているため、保存したパスワードを読み取れませんでした。キーリングのロックを解除するか、パスワードを入力してください。</translation>
+    </message>
+    <message>
+        <source>The keyring is locked or refused the password, so it was saved in %s instead.</source>
+        <translation>キーリングがロックされているか、パスワードを受け付けなかったため、代わりに %s に保存しました。</translation>
+    </message>
+    <message>
+        <source>Saved passwords are kept in the desktop keyring.</source>
+        <translation>保存したパスワードはデスクトップのキーリングに保管されます。</translation>
+    </message>
+    <message>
+        <source>No keyring is available: saved passwords are stored in the file %s.</source>
+        <translation>キーリングを利用できないため、保存したパスワードはファイル %s に保管されます。</translation>
+    </message>
+    <message>
+        <source>Code %s is ready</source>
+        <translation>コード %s の準備ができました</translation>
+    </message>
+    <message>
+        <source>Code %s is connected</source>
+        <translation>コード %s が接続されました</translation>
+    </message>
+    <message>
+        <source>Code %s has ended</source>
+        <translation>コード %s が終了しました</translation>
+    </message>
+    <message>
+        <source>Ostiva Manager: signed in</source>
+        <translation>Ostiva Manager: サインイン中</translation>
+    </message>
+    <message>
+        <source>Ostiva Manager: reconnecting</source>
+        <translation>Ostiva Manager: 再接続中</translation>
+    </message>
+    <message>
+        <source>Ostiva Manager: signed out</source>
+        <translation>Ostiva Manager: サインアウト</translation>
     </message>
 </context>
 </TS>

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "console/StatusNotices.h"
 #include "console/WorkDirectories.h"
 #include "session/OsCode.h"
 #include "util/Format.h"
@@ -26,14 +27,18 @@ bool IsReadyOrConnected(const AccessCode& entry) {
 }  // namespace
 
 ConsoleLogic::ConsoleLogic(ConsoleView& view, CodeCommands& commands, ViewerLauncher& launcher,
-                           std::u16string programDir)
-    : view_(view), commands_(commands), launcher_(launcher), programDir_(std::move(programDir)) {}
+                           std::u16string programDir, std::u16string workDir)
+    : view_(view),
+      commands_(commands),
+      launcher_(launcher),
+      programDir_(std::move(programDir)),
+      workDir_(workDir.empty() ? programDir_ : std::move(workDir)) {}
 
 void ConsoleLogic::Open(const ConsoleAccount& account, FirstCode firstCode) {
     account_ = account;
     ShowAccount();
 
-    PrepareWorkDirectories(programDir_);
+    PrepareWorkDirectories(workDir_);
 
     EnableDelete(false);
     EnableConnect(false);
@@ -139,6 +144,7 @@ void ConsoleLogic::OnCodeStatus(const wire::CodeStatus& status) {
     const bool selectionMoves = p != selectedIndex_;
 
     AccessCode& entry = codes_[p];
+    std::optional<StatusNotice> notice = NoticeForStatus(entry, status.state);
     entry.state = status.state;
     selectedIndex_ = p;
     switch (state) {
@@ -171,6 +177,10 @@ void ConsoleLogic::OnCodeStatus(const wire::CodeStatus& status) {
     const bool reportShown = state == AccessCodeState::Connected || state == AccessCodeState::Ended;
     if (selectionMoves && !reportShown) ShowReport(p);
     view_.SetSelectionMark(p);
+    if (notice) {
+        notice->company = entry.company;  // what the panel holds by now
+        view_.ShowStatusNotice(*notice);
+    }
 
     // Last, when the list is consistent: a failure message may let the view
     // run other events before it returns.
@@ -256,6 +266,15 @@ void ConsoleLogic::OnListClick(int32_t position) {
     ShowReport(position);
 }
 
+bool ConsoleLogic::SelectCode(int32_t code) {
+    const int32_t p = FindCode(code);
+    if (p < 0) return false;
+    StoreReportEdits();  // what was typed stays with the entry it was typed for
+    OnListClick(p);
+    view_.SetSelectionMark(p);
+    return true;
+}
+
 void ConsoleLogic::OnListItemChanged() {
     // Comes before the click: the texts go to the code selected until now.
     StoreReportEdits();
@@ -318,7 +337,7 @@ std::u16string ConsoleLogic::PicturePath(std::u16string_view name) const {
 }
 
 std::u16string ConsoleLogic::ConnectedPicturePath(int32_t code) const {
-    return FormatWide(u"%s/imgs/%d.png", {programDir_, code});
+    return FormatWide(u"%s/imgs/%d.png", {workDir_, code});
 }
 
 int32_t ConsoleLogic::FindCode(int32_t code) const {

@@ -31,9 +31,10 @@ class ConsoleLogic {
     static constexpr int kCodeListTimerId = 10000;
     static constexpr int kCodeListTimerMs = 3000;
 
-    // `programDir` holds the pictures, the viewer and the work directories.
+    // `programDir` holds the pictures and the viewer; `workDir` the work
+    // directories (empty: the program's folder, as for a portable folder).
     ConsoleLogic(ConsoleView& view, CodeCommands& commands, ViewerLauncher& launcher,
-                 std::u16string programDir);
+                 std::u16string programDir, std::u16string workDir = {});
 
     // Whether opening asks the server for a code by itself: the window does,
     // the command-line console waits until it is told.
@@ -90,6 +91,9 @@ class ConsoleLogic {
 
     // ---- state, for the menus and the front ends ----
     const std::vector<AccessCode>& codes() const { return codes_; }
+    // Selects the code's entry as a click on it would (a notice was
+    // activated); false when the list no longer holds the code.
+    bool SelectCode(int32_t code);
     int32_t selectedIndex() const { return selectedIndex_; }
     bool deleteEnabled() const { return deleteEnabled_ && online_; }
     bool connectEnabled() const { return connectEnabled_ && online_; }
@@ -126,6 +130,7 @@ class ConsoleLogic {
     CodeCommands& commands_;
     ViewerLauncher& launcher_;
     const std::u16string programDir_;
+    const std::u16string workDir_;
     ConsoleAccount account_;
 
     std::vector<AccessCode> codes_;

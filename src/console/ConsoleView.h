@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/StatusNotices.h"
 #include "session/Prompt.h"
 
 namespace ostiva {
@@ -73,6 +74,10 @@ class ConsoleView {
 
     // Puts the text on the clipboard as plain text.
     virtual void CopyToClipboard(std::u16string_view text) = 0;
+
+    // A code became Ready, Connected or Ended (console/StatusNotices.h): a
+    // view may tell the desktop. None by default.
+    virtual void ShowStatusNotice(const StatusNotice& notice) { (void)notice; }
 };
 
 }  // namespace ostiva

@@ -105,4 +105,12 @@ std::optional<PromptMessage> LoginForm::TakeWriteFailure() {
     return PromptMessage{StringId::SettingsNotSaved, FromUtf8(settings_.profile().path())};
 }
 
+std::optional<PromptMessage> LoginForm::TakeKeyringProblem() {
+    const std::optional<SecretStatus> problem = settings_.TakeSecretProblem();
+    if (problem == SecretStatus::Locked) return PromptMessage{StringId::KeyringLocked, {}};
+    if (problem == SecretStatus::Refused)
+        return PromptMessage{StringId::KeyringRefused, FromUtf8(settings_.profile().path())};
+    return std::nullopt;
+}
+
 }  // namespace ostiva

@@ -81,6 +81,10 @@ class LoginForm {
     // The message for the first failed write of the settings in this run,
     // once; nothing afterwards and while every write succeeded.
     std::optional<PromptMessage> TakeWriteFailure();
+    // The keyring's trouble with the saved password, once: it is locked (the
+    // password could not be read when the dialog opened) or it refused the
+    // password (saved in the file instead).
+    std::optional<PromptMessage> TakeKeyringProblem();
 
     // The trimmed texts of the last submission.
     const std::u16string& id() const { return id_; }

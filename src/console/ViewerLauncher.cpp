@@ -27,6 +27,15 @@ std::vector<std::string> ViewerArguments(std::u16string_view programDir, int32_t
     };
 }
 
+std::vector<std::string> ViewerArguments(std::u16string_view programDir,
+                                         std::u16string_view optionsFile, int32_t code) {
+    return {
+        FormatNarrow("%s/ostiviewer", {programDir}),
+        FormatNarrow("-optionsfile=%s", {optionsFile}),
+        FormatNarrow("-code=%d", {code}),
+    };
+}
+
 namespace {
 
 // Everything below runs between fork and exec, in a child of a possibly
@@ -244,15 +253,17 @@ bool HasEnded(int pidFd) {
 
 }  // namespace
 
-ProcessViewerLauncher::ProcessViewerLauncher(std::u16string programDir)
-    : programDir_(std::move(programDir)) {}
+ProcessViewerLauncher::ProcessViewerLauncher(std::u16string programDir, std::u16string optionsFile)
+    : programDir_(std::move(programDir)), optionsFile_(std::move(optionsFile)) {}
 
 ProcessViewerLauncher::~ProcessViewerLauncher() {
     for (const auto& entry : running_) close(entry.second);
 }
 
 std::vector<std::string> ProcessViewerLauncher::ArgumentsFor(int32_t code) const {
-    return ViewerArguments(programDir_.empty() ? ProgramDirectory() : programDir_, code);
+    const std::u16string dir = programDir_.empty() ? ProgramDirectory() : programDir_;
+    if (optionsFile_.empty()) return ViewerArguments(dir, code);
+    return ViewerArguments(dir, optionsFile_, code);
 }
 
 bool ProcessViewerLauncher::LaunchViewer(int32_t code, std::u16string* error) {

@@ -43,6 +43,10 @@ class ViewerLauncher {
 // and "-code=<n>", as UTF-8. Each path stays one argument whatever it holds;
 // no shell ever reads them.
 std::vector<std::string> ViewerArguments(std::u16string_view programDir, int32_t code);
+// The same with "-optionsfile=<optionsFile>": the console's settings file
+// when that is not the one beside the program (an installed console).
+std::vector<std::string> ViewerArguments(std::u16string_view programDir,
+                                         std::u16string_view optionsFile, int32_t code);
 
 // Starts the real program beside the console.
 //
@@ -66,8 +70,9 @@ std::vector<std::string> ViewerArguments(std::u16string_view programDir, int32_t
 class ProcessViewerLauncher : public ViewerLauncher {
   public:
     // With an empty `programDir` the directory of the running program is
-    // worked out afresh at every launch.
-    explicit ProcessViewerLauncher(std::u16string programDir = {});
+    // worked out afresh at every launch; with an empty `optionsFile` the
+    // viewer is given the info.dat beside it.
+    explicit ProcessViewerLauncher(std::u16string programDir = {}, std::u16string optionsFile = {});
     ProcessViewerLauncher(const ProcessViewerLauncher&) = delete;
     ProcessViewerLauncher& operator=(const ProcessViewerLauncher&) = delete;
     ~ProcessViewerLauncher() override;
@@ -81,6 +86,7 @@ class ProcessViewerLauncher : public ViewerLauncher {
     void ForgetEndedViewers();
 
     std::u16string programDir_;
+    std::u16string optionsFile_;
     std::map<ViewerHandle, int> running_;  // handle -> the viewer's pidfd
     ViewerHandle nextHandle_ = 1;
     ViewerHandle lastStarted_ = kNoViewer;

@@ -5,11 +5,13 @@
 // moment they are asked for; nothing is kept.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "settings/Profile.h"
+#include "settings/Secrets.h"
 
 namespace ostiva {
 
@@ -83,6 +85,8 @@ inline constexpr TextKey kServerTlsPin{u"server", u"tls_pin", 64, u""};
 // "helper": 1 signs in again by itself after a lost connection; 0 ends the
 // console with "Please relogin." as it always did.
 inline constexpr FlagKey kReconnect{u"helper", u"reconnect", 1};
+// "helper"/"notify": 0 turns the desktop notifications of code changes off.
+inline constexpr FlagKey kNotify{u"helper", u"notify", 1};
 
 }  // namespace keys
 
@@ -110,7 +114,7 @@ class Settings {
     std::u16string ServerVersionForLogin() const { return Read(keys::kServerVersionForLogin); }
 
     std::u16string HelperId() const { return Read(keys::kHelperId); }
-    std::u16string HelperPassword() const { return Read(keys::kHelperPassword); }
+    std::u16string HelperPassword() const;  // the file's, else the keyring's
     int SavePassword() const { return Read(keys::kSavePassword); }
     int AutoLogin() const { return Read(keys::kAutoLogin); }
     std::u16string ClientVersion() const { return Read(keys::kClientVersion); }
@@ -119,7 +123,7 @@ class Settings {
     std::u16string ProxyAddress() const { return Read(keys::kProxyAddress); }
     int ProxyPort() const { return Read(keys::kProxyPort); }
     std::u16string ProxyId() const { return Read(keys::kProxyId); }
-    std::u16string ProxyPassword() const { return Read(keys::kProxyPassword); }
+    std::u16string ProxyPassword() const;  // the file's, else the keyring's
 
     int ViewOnly() const { return Read(keys::kViewOnly); }
     int AutoRecord() const { return Read(keys::kAutoRecord); }
@@ -136,7 +140,8 @@ class Settings {
     bool SetAutoLogin(bool on) { return Write(keys::kAutoLogin, on); }
     // What a login attempt keeps, in one write: "id", then "pw" with
     // "savepw" 1 when a password is to be saved (else only "savepw" 0, the
-    // stored one stays), then "autologin".
+    // stored one stays), then "autologin". With a keyring the password goes
+    // there first and "pw" is written empty.
     bool SetHelperLogin(std::u16string_view id, std::optional<std::u16string_view> savedPassword,
                         bool autoLogin);
 
@@ -146,7 +151,7 @@ class Settings {
     }
     bool SetProxyPort(std::u16string_view typed) { return Write(keys::kProxyPort, typed); }
     bool SetProxyId(std::u16string_view id) { return Write(keys::kProxyId, id); }
-    bool SetProxyPassword(std::u16string_view pw) { return Write(keys::kProxyPassword, pw); }
+    bool SetProxyPassword(std::u16string_view pw);  // the keyring where there is one
 
     bool SetViewOnly(bool on) { return Write(keys::kViewOnly, on); }
     bool SetAutoRecord(bool on) { return Write(keys::kAutoRecord, on); }
@@ -165,8 +170,34 @@ class Settings {
 
     const Profile& profile() const { return profile_; }
 
+    int Notify() const { return Read(keys::kNotify); }
+
+    // ---- passwords in the keyring (settings/Secrets.h) ----
+    // With a store, "helper"/"pw" and "proxy"/"pw" are read from the file
+    // while it holds one (a plain password kept by an older console, read as
+    // before), else from the keyring. A password saved goes to the keyring
+    // and the file's "pw" is emptied, so a plain one moves there at the next
+    // save. Without a reachable keyring, or when it refuses, the file keeps
+    // the password as before: none is ever lost. Copies share the store.
+    void UseSecrets(std::shared_ptr<SecretStore> store);
+    // Where a password saved now would go: the keyring, or the file.
+    bool PasswordsInKeyring() const;
+    // The keyring's last trouble, once: Locked (a saved password could not
+    // be read) or Refused (a password was saved in the file instead).
+    std::optional<SecretStatus> TakeSecretProblem() const;
+
   private:
+    std::u16string ReadPassword(const TextKey& key, SecretKind kind,
+                                std::u16string_view account) const;
+    // The keyring's answer to a save: true when the file's "pw" is to be
+    // emptied, false when the file is to keep the password.
+    bool SaveInKeyring(SecretKind kind, std::u16string_view account, std::u16string_view password);
+    std::u16string ProxyAccount() const;
+
     Profile profile_;
+    std::shared_ptr<SecretStore> secrets_;
+    std::shared_ptr<std::optional<SecretStatus>> secretProblem_ =
+        std::make_shared<std::optional<SecretStatus>>();
 };
 
 }  // namespace ostiva

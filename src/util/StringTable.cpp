@@ -184,6 +184,27 @@ std::u16string_view EnglishText(StringId id) {
             return u"Cancel";
         case StringId::ReconnectAutomatically:
             return u"Reconnect automatically";
+        case StringId::KeyringLocked:
+            return u"The keyring is locked, so the saved password could not be read. Unlock the "
+                   u"keyring, or type the password.";
+        case StringId::KeyringRefused:
+            return u"The keyring is locked or refused the password, so it was saved in %s instead.";
+        case StringId::PasswordsInKeyring:
+            return u"Saved passwords are kept in the desktop keyring.";
+        case StringId::PasswordsInFile:
+            return u"No keyring is available: saved passwords are stored in the file %s.";
+        case StringId::NoticeReady:
+            return u"Code %s is ready";
+        case StringId::NoticeConnected:
+            return u"Code %s is connected";
+        case StringId::NoticeEnded:
+            return u"Code %s has ended";
+        case StringId::TraySignedIn:
+            return u"Ostiva Manager: signed in";
+        case StringId::TrayReconnecting:
+            return u"Ostiva Manager: reconnecting";
+        case StringId::TraySignedOut:
+            return u"Ostiva Manager: signed out";
     }
     return u"";
 }

@@ -112,6 +112,20 @@ enum class StringId : int {
     ReconnectNowButton = 1406,
     ReconnectCancelButton = 1407,
     ReconnectAutomatically = 1408,
+
+    // Saved passwords and the desktop keyring.
+    KeyringLocked = 1501,
+    KeyringRefused = 1502,      // "%s": the settings file's path
+    PasswordsInKeyring = 1503,  // the settings window's note
+    PasswordsInFile = 1504,     // "%s": the settings file's path
+
+    // Desktop notifications ("%s": the code's text) and the tray icon.
+    NoticeReady = 1511,
+    NoticeConnected = 1512,
+    NoticeEnded = 1513,
+    TraySignedIn = 1521,
+    TrayReconnecting = 1522,
+    TraySignedOut = 1523,
 };
 
 // The English text of an id; empty for an unknown id.

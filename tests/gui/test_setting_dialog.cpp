@@ -112,6 +112,11 @@ void SettingDialogTest::noFileShowsTheDefaults() {
     QCOMPARE(quality->itemText(2), QStringLiteral("Quality First"));
     QCOMPARE(dialog.Banner().Title(), QStringLiteral("Ostiva Setting"));
     QVERIFY(!dialog.Banner().BannerIcon().isNull());
+    // No keyring: the note names the file that keeps saved passwords.
+    const QString storage = Find<QLabel>(&dialog, CSettingDlg::kPasswordStorage)->text();
+    QVERIFY2(storage.contains(QStringLiteral("stored in the file")) &&
+                 storage.contains(QStringLiteral("info.dat")),
+             qPrintable(storage));
 }
 
 void SettingDialogTest::opensWithTheFilesValues() {
@@ -257,6 +262,9 @@ void SettingDialogTest::japaneseTexts() {
                                  "画質/速度:", "* ビュアー設定は次回の接続に適用されます。"}) {
             QVERIFY2(texts.contains(QString::fromUtf8(text)), text);
         }
+        QVERIFY(Find<QLabel>(&dialog, CSettingDlg::kPasswordStorage)
+                    ->text()
+                    .startsWith(QStringLiteral("キーリングを利用できない")));
         QCOMPARE(dialog.Banner().Title(), QStringLiteral("Ostiva 設定"));
         QCOMPARE(dialog.Banner().Subtitle(), QStringLiteral("詳細設定を行います。"));
         // The item texts are the same in both languages.

@@ -5,11 +5,11 @@
 namespace ostiva::cli {
 
 CliConsole::CliConsole(EventWriter& out, CodeCommands& session, ViewerLauncher& launcher,
-                       std::u16string programDir)
+                       std::u16string programDir, std::u16string workDir)
     : out_(out),
       view_([this](Event event) { Defer(std::move(event)); }),
       launcher_(launcher, [this](Event event) { Defer(std::move(event)); }),
-      logic_(view_, session, launcher_, std::move(programDir)) {}
+      logic_(view_, session, launcher_, std::move(programDir), std::move(workDir)) {}
 
 CliConsole::~CliConsole() {
     End(status_);

@@ -35,7 +35,7 @@ class CliConsole : public ConsoleEvents, public ReconnectListener {
     // None is owned; all must outlive the console. `session` sends the
     // commands; `launcher` starts the viewers.
     CliConsole(EventWriter& out, CodeCommands& session, ViewerLauncher& launcher,
-               std::u16string programDir);
+               std::u16string programDir, std::u16string workDir = {});
     ~CliConsole() override;
     CliConsole(const CliConsole&) = delete;
     CliConsole& operator=(const CliConsole&) = delete;

@@ -21,7 +21,9 @@ Options:
                         OSTIVA_PASSWORD, else from the settings file's saved
                         password when "helper"/"savepw" is 1
   --settings PATH       the settings file (default ./info.dat): server address
-                        and port, proxy settings
+                        and port, proxy settings. An installed ostiva-cli
+                        started where there is no info.dat uses
+                        $XDG_DATA_HOME/ostiva/info.dat (~/.local/share/ostiva)
   --force               sign in even when the helper ID is signed in
                         elsewhere (that console is signed out)
   --reconnect           after a lost connection, sign in again by itself

@@ -28,6 +28,7 @@
 #include "session/ConnectionCheck.h"
 #include "session/ReconnectingSession.h"
 #include "session/SessionClient.h"
+#include "settings/FileLocations.h"
 #include "settings/SettingsKeys.h"
 #include "util/Exception.h"
 #include "util/ModulePath.h"
@@ -145,10 +146,23 @@ int main(int argc, char** argv) {
     if (options.settingsGiven && !CheckSettingsFile(options.settingsPath, &error)) {
         return UsageError(error);
     }
-    Settings settings{Profile(options.settingsPath)};
+    // Without --settings, the console's rule: ./info.dat, or the user's own
+    // folder for an installed program started where there is none. With it,
+    // the viewers' folders stay beside the program.
+    FileLocationInputs facts = GatherFileLocationInputs();
+    if (options.settingsGiven) facts.workingDirHasSettings = true;
+    const FileLocations places = ChooseFileLocations(facts);
+    PrepareFileLocations(places);
+    Settings settings{Profile(options.settingsGiven ? options.settingsPath : places.settingsFile)};
+    // Saved passwords come from the desktop keyring where there is one.
+    settings.UseSecrets(DesktopKeyring());
     if (options.checkConnection) return CheckConnection(settings);
     Credentials credentials = FindCredentials(options, environmentPassword, settings);
     Wipe(environmentPassword);
+    if (settings.TakeSecretProblem() == SecretStatus::Locked) {
+        std::fputs("ostiva-cli: the keyring is locked: the saved password could not be read\n",
+                   stderr);
+    }
     if (!credentials.error.empty()) return UsageError(credentials.error);
 
     int commands = -1, events = -1;
@@ -158,9 +172,9 @@ int main(int argc, char** argv) {
     }
     EventWriter out(events);
     CliLoginPrompt prompt(options.force);
-    ProcessViewerLauncher viewers;
+    ProcessViewerLauncher viewers({}, FromUtf8(places.viewerOptionsFile));
     CommandsTarget commandsTarget;
-    CliConsole console(out, commandsTarget, viewers, ProgramDirectory());
+    CliConsole console(out, commandsTarget, viewers, ProgramDirectory(), FromUtf8(places.workDir));
 
     // Without --reconnect the session is the first login's, as it always was;
     // with it, the reconnecting session adopts that login and keeps the

@@ -166,6 +166,25 @@ const Entry kEntries[] = {
     {StringId::ReconnectNowButton, QT_TRANSLATE_NOOP("StringTable", "Reconnect now")},
     {StringId::ReconnectCancelButton, QT_TRANSLATE_NOOP("StringTable", "Cancel")},
     {StringId::ReconnectAutomatically, QT_TRANSLATE_NOOP("StringTable", "Reconnect automatically")},
+    {StringId::KeyringLocked,
+     QT_TRANSLATE_NOOP("StringTable",
+                       "The keyring is locked, so the saved password could not be read. Unlock the "
+                       "keyring, or type the password.")},
+    {StringId::KeyringRefused,
+     QT_TRANSLATE_NOOP(
+         "StringTable",
+         "The keyring is locked or refused the password, so it was saved in %s instead.")},
+    {StringId::PasswordsInKeyring,
+     QT_TRANSLATE_NOOP("StringTable", "Saved passwords are kept in the desktop keyring.")},
+    {StringId::PasswordsInFile,
+     QT_TRANSLATE_NOOP("StringTable",
+                       "No keyring is available: saved passwords are stored in the file %s.")},
+    {StringId::NoticeReady, QT_TRANSLATE_NOOP("StringTable", "Code %s is ready")},
+    {StringId::NoticeConnected, QT_TRANSLATE_NOOP("StringTable", "Code %s is connected")},
+    {StringId::NoticeEnded, QT_TRANSLATE_NOOP("StringTable", "Code %s has ended")},
+    {StringId::TraySignedIn, QT_TRANSLATE_NOOP("StringTable", "Ostiva Manager: signed in")},
+    {StringId::TrayReconnecting, QT_TRANSLATE_NOOP("StringTable", "Ostiva Manager: reconnecting")},
+    {StringId::TraySignedOut, QT_TRANSLATE_NOOP("StringTable", "Ostiva Manager: signed out")},
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "console/ViewerLauncher.h"
 #include "session/ReconnectingSession.h"
 #include "session/SessionClient.h"
+#include "settings/FileLocations.h"
 #include "ui/controls/Pictures.h"
 #include "ui/controls/Translations.h"
 #include "ui/windows/CHelperDlg.h"
@@ -17,6 +18,7 @@
 #include "ui/windows/TestHook.h"
 #include "ui/windows/WindowConsoleEvents.h"
 #include "util/ModulePath.h"
+#include "util/Utf.h"
 
 namespace ostiva {
 
@@ -52,8 +54,13 @@ int CHelperApp::Run() {
         QObject::connect(&instance, &SingleInstance::raiseRequested, hook.get(),
                          [&hook] { hook->CountRaise(); });
 
-    const Settings settings;  // "./info.dat" in the working directory
-    MessageBoxPrompt prompt;  // over whichever window is active
+    // "./info.dat" in the working directory, or the user's own folder for an
+    // installed console started elsewhere.
+    const FileLocations places = ChooseFileLocations(GatherFileLocationInputs());
+    PrepareFileLocations(places);  // a folder that cannot be made shows at the first save
+    Settings settings{Profile(places.settingsFile)};
+    settings.UseSecrets(DesktopKeyring());  // saved passwords in the keyring where there is one
+    MessageBoxPrompt prompt;                // over whichever window is active
     WindowConsoleEvents events;
     // "helper"/"reconnect" 1: the session survives a lost connection (its
     // first login is adopted below); 0: one session, ended by its loss.
@@ -87,9 +94,10 @@ int CHelperApp::Run() {
         commands = reconnecting.get();
     }
 
-    ProcessViewerLauncher launcher;
+    ProcessViewerLauncher launcher({}, FromUtf8(places.viewerOptionsFile));
     ConsoleWindows windows(settings);
     CHelperDlg::Environment environment{*commands, launcher, settings, ProgramDirectory()};
+    environment.workDir = FromUtf8(places.workDir);
     environment.services = &windows;
     environment.reconnecting = reconnecting.get();
     {

@@ -64,7 +64,8 @@ CHelperDlg::CHelperDlg(Environment environment, QWidget* parent)
         prompt_ = ownPrompt_.get();
     }
     logic_ = std::make_unique<ConsoleLogic>(*this, environment.commands, environment.launcher,
-                                            std::move(environment.programDir));
+                                            std::move(environment.programDir),
+                                            std::move(environment.workDir));
 
     // A fixed-size window with caption, system menu and minimise box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -76,6 +77,7 @@ CHelperDlg::CHelperDlg(Environment environment, QWidget* parent)
     BuildControls();
     BuildMenus();
     Connect();
+    BuildDesktop();
 
     codeTimer_ = new QTimer(this);
     codeTimer_->setInterval(ConsoleLogic::kCodeListTimerMs);
@@ -267,6 +269,7 @@ void CHelperDlg::Open(const ConsoleAccount& account) {
         if (historyWindow_) historyWindow_->hide();
     }
     codeTimer_->start();
+    SetConnectionState(ConnectionState::SignedIn);
 }
 
 // ---- the session's events ----
@@ -285,6 +288,7 @@ void CHelperDlg::OnSessionEnd(StringId reason) {
     if (sessionEnded_) return;
     sessionEnded_ = true;
     codeTimer_->stop();
+    SetConnectionState(ConnectionState::SignedOut);
     ShowMessage({reason, {}});
     // A settings dialog or a question left open would keep the program
     // alive on a dead session: close them, innermost first.

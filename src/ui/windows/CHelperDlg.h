@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
+#include <QSystemTrayIcon>
 #include <map>
 #include <memory>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "ui/controls/Translations.h"
 #include "ui/controls/UiLanguage.h"
 #include "ui/windows/CodePictureCache.h"
+#include "ui/windows/DesktopNotifier.h"
 #include "util/StringTable.h"
 
 class QAction;
@@ -147,6 +149,8 @@ class CHelperDlg : public QDialog, public ConsoleView {
         // Not owned; set when the console reconnects by itself: the notice's
         // buttons act on it.
         ReconnectingSession* reconnecting = nullptr;
+        // The viewers' work folders; empty: beside the program.
+        std::u16string workDir = {};
     };
 
     explicit CHelperDlg(Environment environment, QWidget* parent = nullptr);
@@ -214,6 +218,20 @@ class CHelperDlg : public QDialog, public ConsoleView {
     bool AskYesNo(const PromptMessage& question) override;
     void ShowMessage(const PromptMessage& message) override;
     void CopyToClipboard(std::u16string_view text) override;
+    // Sent to the desktop while this window is not the active one, unless
+    // "helper"/"notify" is 0 (CHelperDlgDesktop.cpp).
+    void ShowStatusNotice(const StatusNotice& notice) override;
+
+    // ---- the desktop: notifications and the tray icon ----
+    // What the tray icon shows; the session (reconnection included) sets it.
+    enum class ConnectionState { SignedIn, Reconnecting, SignedOut };
+    void SetConnectionState(ConnectionState state);
+    ConnectionState CurrentConnectionState() const { return connectionState_; }
+    // Brings the window forward with the code selected (an activated notice).
+    void ShowCode(int32_t code);
+    DesktopNotifier* Notifier() const { return notifier_; }
+    // Null where the desktop has no tray.
+    QSystemTrayIcon* TrayIcon() const { return tray_; }
 
   public Q_SLOTS:
     // Escape never ends the window; only the commands below do.
@@ -225,6 +243,7 @@ class CHelperDlg : public QDialog, public ConsoleView {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    void BuildDesktop();
     void BuildControls();
     void BuildMenus();
     void Connect();
@@ -244,6 +263,9 @@ class CHelperDlg : public QDialog, public ConsoleView {
     void BuildNotice(QVBoxLayout* layout);
     void ShowNotice();
 
+    DesktopNotifier* notifier_ = nullptr;
+    QSystemTrayIcon* tray_ = nullptr;
+    ConnectionState connectionState_ = ConnectionState::SignedOut;
     UiLanguage language_;
     Settings settings_;
     Prompt* prompt_;

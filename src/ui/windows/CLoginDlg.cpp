@@ -200,6 +200,8 @@ void CLoginDlg::BuildControls() {
 }
 
 int CLoginDlg::exec() {
+    if (std::optional<PromptMessage> problem = form_.TakeKeyringProblem())
+        prompt_->ShowMessage(*problem);
     if (loginAtOnce_) {
         loginAtOnce_ = false;
         OnLogin();
@@ -225,6 +227,8 @@ void CLoginDlg::OnLogin() {
         ShowRefusal(*submission.refusal);
         return;
     }
+    if (std::optional<PromptMessage> problem = form_.TakeKeyringProblem())
+        prompt_->ShowMessage(*problem);
     StartLogin(submission.id, submission.password);
 }
 

@@ -18,6 +18,8 @@
 #include "ui/controls/Pictures.h"
 #include "ui/controls/Translations.h"
 #include "ui/controls/UiText.h"
+#include "ui/windows/MessageBoxPrompt.h"
+#include "util/Utf.h"
 
 namespace ostiva {
 
@@ -101,6 +103,11 @@ constexpr Rect kNote{7, 248 + kServerGroupHeight, 190, 10};
 constexpr Rect kDefaultRect{7, 266 + kServerGroupHeight, 50, 14};
 constexpr Rect kSaveRect{90, 266 + kServerGroupHeight, 50, 14};
 constexpr Rect kCancelRect{144, 266 + kServerGroupHeight, 50, 14};
+constexpr Rect kNote{7, 246, 190, 10};
+constexpr Rect kPasswordStorageNote{7, 255, 190, 9};
+constexpr Rect kDefaultRect{7, 266, 50, 14};
+constexpr Rect kSaveRect{90, 266, 50, 14};
+constexpr Rect kCancelRect{144, 266, 50, 14};
 
 QRect Place(const DialogUnits& units, const Rect& r, int dy = 0) {
     return units.Rect(r.x, r.y + dy, r.w, r.h);
@@ -230,6 +237,17 @@ void CSettingDlg::BuildControls() {
     pinLabel->setBuddy(serverTlsPin_);
 
     label("* Viewer settings are applied from the next connection.", kNote);
+    // Where "Save Password" and the proxy password keep it (the keyring is
+    // asked once, as the window opens).
+    auto* storage =
+        new QLabel(settings_.PasswordsInKeyring()
+                       ? UiText(StringId::PasswordsInKeyring)
+                       : UiText(StringId::PasswordsInFile,
+                                QString::fromStdU16String(FromUtf8(settings_.profile().path()))),
+                   this);
+    storage->setObjectName(QString::fromLatin1(kPasswordStorage));
+    storage->setGeometry(Place(units, kPasswordStorageNote));
+    storage->setToolTip(storage->text());
 
     auto button = [&](const char* text, const char* name, const Rect& r, int picture) {
         auto* b = new CThemedPictureButton(Text(text), this);
@@ -408,6 +426,11 @@ void CSettingDlg::OnDefault() {
 void CSettingDlg::OnSave() {
     ReadControls();
     form_.Save(settings_);
+    // The keyring would not take the proxy password: the file keeps it.
+    if (settings_.TakeSecretProblem() == SecretStatus::Refused) {
+        MessageBoxPrompt(this).ShowMessage(
+            PromptMessage{StringId::KeyringRefused, FromUtf8(settings_.profile().path())});
+    }
     accept();
 }
 

@@ -53,6 +53,8 @@ class CSettingDlg : public QDialog {
     static constexpr const char* kServerTls = "serverTlsBox";
     static constexpr const char* kServerTlsPin = "serverTlsPinEdit";
     static constexpr const char* kReconnect = "reconnectBox";
+    // Where saved passwords are kept: the keyring, or the file (named).
+    static constexpr const char* kPasswordStorage = "passwordStorageNote";
 
     explicit CSettingDlg(QWidget* parent = nullptr, Settings settings = Settings());
     ~CSettingDlg() override;
