@@ -56,6 +56,18 @@ StringId FailureCauseTextId(FailureCause cause) {
             return StringId::FailureCauseSendFailed;
         case FailureCause::SystemError:
             return StringId::FailureCauseSystemError;
+        case FailureCause::KerberosNoTicket:
+            return StringId::FailureCauseKerberosNoTicket;
+        case FailureCause::KerberosTicketExpired:
+            return StringId::FailureCauseKerberosTicketExpired;
+        case FailureCause::KerberosPasswordRefused:
+            return StringId::FailureCauseKerberosPasswordRefused;
+        case FailureCause::KerberosPrincipalUnknown:
+            return StringId::FailureCauseKerberosPrincipalUnknown;
+        case FailureCause::KerberosUnreachable:
+            return StringId::FailureCauseKerberosUnreachable;
+        case FailureCause::NegotiateFailed:
+            return StringId::FailureCauseNegotiateFailed;
     }
     return StringId::FailureCauseFailed;
 }

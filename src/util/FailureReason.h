@@ -44,6 +44,14 @@ enum class FailureCause : uint8_t {
     ConnectionClosed,    // the peer closed the connection mid-step
     SendFailed,          // sending failed
     SystemError,         // the system refused a socket or the like
+
+    // Negotiate (Kerberos) proxy authentication
+    KerberosNoTicket,          // the proxy asks for Kerberos and no ticket can be had
+    KerberosTicketExpired,     // the Kerberos ticket in the cache has expired
+    KerberosPasswordRefused,   // the KDC refused the proxy user and password
+    KerberosPrincipalUnknown,  // the proxy service principal is not in the KDC
+    KerberosUnreachable,       // no KDC answered
+    NegotiateFailed,           // any other Negotiate failure, or a final token that does not verify
 };
 
 struct FailureReason {

@@ -71,6 +71,12 @@ enum class StringId : int {
     FailureCauseConnectionClosed = 1215,
     FailureCauseSendFailed = 1216,
     FailureCauseSystemError = 1217,
+    FailureCauseKerberosNoTicket = 1218,
+    FailureCauseKerberosTicketExpired = 1219,
+    FailureCauseKerberosPasswordRefused = 1220,
+    FailureCauseKerberosPrincipalUnknown = 1221,
+    FailureCauseKerberosUnreachable = 1222,
+    FailureCauseNegotiateFailed = 1223,
 };
 
 // The English text of an id; empty for an unknown id.

@@ -106,6 +106,24 @@ const Entry kEntries[] = {
      QT_TRANSLATE_NOOP("StringTable", "the system could not open a connection")},
     {StringId::SettingsNotSaved,
      QT_TRANSLATE_NOOP("StringTable", "The settings could not be saved to %s.")},
+    {StringId::FailureCauseKerberosNoTicket,
+     QT_TRANSLATE_NOOP(
+         "StringTable",
+         "no Kerberos ticket for the proxy, and no proxy user name and password to get one")},
+    {StringId::FailureCauseKerberosTicketExpired,
+     QT_TRANSLATE_NOOP("StringTable",
+                       "the Kerberos ticket has expired; sign in to the domain again (kinit)")},
+    {StringId::FailureCauseKerberosPasswordRefused,
+     QT_TRANSLATE_NOOP("StringTable",
+                       "the Kerberos server refused the proxy user name or password")},
+    {StringId::FailureCauseKerberosPrincipalUnknown,
+     QT_TRANSLATE_NOOP(
+         "StringTable",
+         "the Kerberos server does not know the proxy (no service principal HTTP@proxy host)")},
+    {StringId::FailureCauseKerberosUnreachable,
+     QT_TRANSLATE_NOOP("StringTable", "the Kerberos server cannot be reached")},
+    {StringId::FailureCauseNegotiateFailed,
+     QT_TRANSLATE_NOOP("StringTable", "the Kerberos (Negotiate) exchange with the proxy failed")},
 };
 
 }  // namespace

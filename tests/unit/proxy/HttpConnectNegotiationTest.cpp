@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "proxy/Base64.h"
@@ -13,6 +15,7 @@
 #include "proxy/ProxyHandshakes.h"
 #include "support/FailureReasonPrinter.h"
 #include "support/ScriptedProxy.h"
+#include "support/TempDir.h"
 #include "transport/ListenerIPv4.h"
 #include "transport/SocketIPv4.h"
 #include "util/Exception.h"
@@ -21,6 +24,26 @@ namespace ostiva::test {
 namespace {
 
 constexpr uint16_t kTargetPort = 4000;
+
+// Sets an environment variable for one test and restores it afterwards.
+class ScopedEnvironment {
+  public:
+    ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
 constexpr char16_t kTarget[] = u"session.example";
 
 std::unique_ptr<SocketIPv4> ClientFor(const ScriptedProxy& proxy, std::string_view id = {},
@@ -96,9 +119,6 @@ TEST(HttpConnectNegotiation, RefusalsEndOnTheFirstConnection) {
     const Case cases[] = {
         {"403", "HTTP/1.0 403 Forbidden\r\nContent-Length: 0\r\n\r\n", FailureStep::Reply,
          FailureCause::ProxyRefused, 403, ""},
-        {"Negotiate only",
-         Challenge("407 Proxy Authentication Required", "Proxy-Authenticate: Negotiate"),
-         FailureStep::Authenticate, FailureCause::SchemeNotOffered, 407, "Negotiate"},
         {"no status code", "HTTP/1.0 OK\r\n\r\n", FailureStep::Reply, FailureCause::ReplyMalformed,
          0, ""},
         {"not HTTP", "SSH-2.0-OpenSSH_9.2\r\n\r\n", FailureStep::Reply,
@@ -420,6 +440,48 @@ TEST(ProxyOperations, AnUnresolvableProxyHostThrows) {
     EXPECT_EQ(failure.port, 3128);
     EXPECT_THROW(ConnectSocks4Proxy(socket, kTarget, kTargetPort), SocketException);
     EXPECT_THROW(ConnectSocks5Proxy(socket, kTarget, kTargetPort), SocketException);
+}
+
+// Kerberos without a ticket: no configuration, no cache, so nothing leaves
+// this machine. The proxy offers Negotiate first and Digest second: Digest
+// answers its own challenge on a fresh connection; with Negotiate alone the
+// Kerberos reason ends the handshake on the first connection.
+TEST(HttpConnectNegotiation, NegotiateWithoutATicketFallsBackOrFailsWithTheKerberosReason) {
+    TempDir dir;
+    ScopedEnvironment config("KRB5_CONFIG", dir.File("no-krb5.conf"));
+    ScopedEnvironment cache("KRB5CCNAME", "FILE:" + dir.File("no-cache"));
+    const std::string offers =
+        "Proxy-Authenticate: Negotiate\r\n"
+        "Proxy-Authenticate: Digest realm=\"lab\", nonce=\"n0nce\", qop=\"auth\"";
+    ScriptedProxy both([&](SocketIPv4& c, int index) {
+        std::string request = ReadHttpRequest(c);
+        if (index == 0) return SendText(c, Challenge("407 Proxy Authentication Required", offers));
+        std::string authorization = HeaderValue(request, "Proxy-Authorization");
+        EXPECT_EQ(authorization.rfind("Digest username=\"user\",realm=\"lab\",nonce=\"n0nce\"", 0),
+                  0u)
+            << authorization;
+        SendText(c, kOk);
+    });
+    auto socket = ClientFor(both, "user", "password");
+    ASSERT_TRUE(ConnectHttpProxy(*socket, kTarget, kTargetPort)) << Trace(*socket);
+    EXPECT_EQ(both.Connections(), 2);
+    EXPECT_NE(Trace(*socket).find("Digest; Negotiate cannot be used"), std::string::npos)
+        << Trace(*socket);
+    both.Stop();
+
+    ScriptedProxy only([&](SocketIPv4& c, int) {
+        ReadHttpRequest(c);
+        SendText(c,
+                 Challenge("407 Proxy Authentication Required", "Proxy-Authenticate: Negotiate"));
+    });
+    auto alone = ClientFor(only);
+    FailureReason failure;
+    EXPECT_FALSE(ConnectHttpProxy(*alone, kTarget, kTargetPort, &failure));
+    EXPECT_EQ(failure.step, FailureStep::Authenticate);
+    EXPECT_EQ(failure.cause, FailureCause::KerberosNoTicket) << alone->proxyFailure;
+    EXPECT_EQ(failure.status, 407);
+    EXPECT_EQ(failure.detail, "Negotiate");
+    EXPECT_EQ(only.Connections(), 1);
 }
 
 }  // namespace
