@@ -131,7 +131,8 @@ double CurlOnce(const std::string& command) {
 void Tunnels(benchmark::State& state, Scheme scheme) {
     const TestServices& services = TestServices::Get();
     Peer peer;
-    const char* portKey = scheme == Scheme::Negotiate ? "SQUID_NEGOTIATE_PORT" : "SQUID_NTLMV2_PORT";
+    const char* portKey =
+        scheme == Scheme::Negotiate ? "SQUID_NEGOTIATE_PORT" : "SQUID_NTLMV2_PORT";
     peer.port = services.Port(portKey);
     if (!TestServices::Listening(peer.port)) {
         state.SkipWithError(TestServices::NotRunning(portKey).c_str());

@@ -25,8 +25,7 @@ std::string DisplayStatus(uint32_t status, int type) {
     OM_uint32 context = 0, minor = 0;
     do {
         gss_buffer_desc message = GSS_C_EMPTY_BUFFER;
-        if (GSS_ERROR(gss_display_status(&minor, status, type, GSS_C_NO_OID, &context,
-                                         &message))) {
+        if (GSS_ERROR(gss_display_status(&minor, status, type, GSS_C_NO_OID, &context, &message))) {
             break;
         }
         if (!text.empty()) text += "; ";
@@ -125,9 +124,9 @@ KerberosOutcome KerberosContext::AcquireCredentials(std::string_view user,
     major = gss_import_name(&minor, &nameBuffer, GSS_KRB5_NT_PRINCIPAL_NAME, &name);
     if (GSS_ERROR(major)) return Failure(major, minor, "user name");
     gss_buffer_desc secret = Buffer(password);
-    major = gss_acquire_cred_with_password(&minor, name, &secret, GSS_C_INDEFINITE, &mechs,
-                                           GSS_C_INITIATE, &handles_->credentials, nullptr,
-                                           nullptr);
+    major =
+        gss_acquire_cred_with_password(&minor, name, &secret, GSS_C_INDEFINITE, &mechs,
+                                       GSS_C_INITIATE, &handles_->credentials, nullptr, nullptr);
     OM_uint32 ignored = 0;
     gss_release_name(&ignored, &name);
     if (GSS_ERROR(major)) return Failure(major, minor, "ticket with the password");
@@ -154,10 +153,8 @@ KerberosOutcome KerberosContext::Continue(std::span<const uint8_t> input,
     return Step(input, token);
 }
 
-KerberosOutcome KerberosContext::Step(std::span<const uint8_t> input,
-                                      std::vector<uint8_t>* token) {
-    gss_buffer_desc in = {input.size(),
-                          const_cast<void*>(static_cast<const void*>(input.data()))};
+KerberosOutcome KerberosContext::Step(std::span<const uint8_t> input, std::vector<uint8_t>* token) {
+    gss_buffer_desc in = {input.size(), const_cast<void*>(static_cast<const void*>(input.data()))};
     gss_buffer_desc out = GSS_C_EMPTY_BUFFER;
     OM_uint32 minor = 0;
     // Mutual authentication: the proxy's final token, when it sends one,

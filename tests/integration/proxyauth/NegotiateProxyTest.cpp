@@ -44,8 +44,7 @@ TEST_F(Negotiate, WithoutACacheTheProxyUserAndPasswordGetTheTicket) {
     for (char& c : lowerRealm) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const std::string& id : {User(), User() + "@" + realm, lowerRealm + "\\" + User()}) {
         auto socket = Through("SQUID_NEGOTIATE_PORT", ProxyHost(), id, Password());
-        ASSERT_TRUE(ConnectHttpProxy(*socket, target, echo.Port())) << id << "\n"
-                                                                     << Trace(*socket);
+        ASSERT_TRUE(ConnectHttpProxy(*socket, target, echo.Port())) << id << "\n" << Trace(*socket);
         EXPECT_EQ(RoundTrip(*socket, id), id);
         std::string trace = Trace(*socket);
         EXPECT_NE(trace.find("ticket from the proxy user and password"), std::string::npos)
@@ -83,9 +82,8 @@ TEST_F(Negotiate, EachMissingTicketFailsWithItsOwnReasonAndTheNextRouteIsTried) 
         ASSERT_GE(failures.size(), 2u) << Trace(*socket);
         EXPECT_EQ(failures[0].route, RouteKind::HttpConnect);
         EXPECT_EQ(failures[0].step, FailureStep::Authenticate);
-        EXPECT_EQ(failures[0].cause, expected)
-            << FailureCauseId(failures[0].cause) << "\n"
-            << Trace(*socket);
+        EXPECT_EQ(failures[0].cause, expected) << FailureCauseId(failures[0].cause) << "\n"
+                                               << Trace(*socket);
         EXPECT_EQ(failures[0].status, 407);
         EXPECT_EQ(failures[0].detail, "Negotiate");
         EXPECT_EQ(failures[1].route, RouteKind::Socks4) << "the next route is tried";
@@ -101,8 +99,7 @@ TEST_F(Negotiate, EachMissingTicketFailsWithItsOwnReasonAndTheNextRouteIsTried) 
             FailureCause::KerberosPasswordRefused);
     ASSERT_TRUE(Kinit(Password()));
     // The same squid by its address: the KDC has no HTTP/127.0.0.1.
-    attempt("proxy principal missing", "127.0.0.1", "", "",
-            FailureCause::KerberosPrincipalUnknown);
+    attempt("proxy principal missing", "127.0.0.1", "", "", FailureCause::KerberosPrincipalUnknown);
     // A ticket that has run out (kinit's shortest life, then a wait).
     ASSERT_TRUE(Kinit(Password(), "2s"));
     std::this_thread::sleep_for(std::chrono::milliseconds(3000));

@@ -46,8 +46,8 @@ class ProxyAuthLogin : public AuthPeers {
     static std::string Reasons(const Console& console) {
         std::string text;
         for (const FailureReason& reason : console.client->LastLoginFailure().routes) {
-            text += std::string(RouteKindId(reason.route)) + ": " + FailureCauseId(reason.cause) +
-                    "\n";
+            text +=
+                std::string(RouteKindId(reason.route)) + ": " + FailureCauseId(reason.cause) + "\n";
         }
         return text;
     }

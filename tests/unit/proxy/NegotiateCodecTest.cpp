@@ -22,8 +22,7 @@ TEST(NegotiateCodec, EveryOfferedChallengeIsListedInOrder) {
         "Proxy-Authenticate: NTLM\r\n\r\n";
     auto listed = ListProxyChallenges(reply);
     ASSERT_TRUE(listed.ok());
-    EXPECT_EQ(listed.value,
-              (std::vector<std::string>{"Basic realm=\"r\"", "Negotiate", "NTLM"}));
+    EXPECT_EQ(listed.value, (std::vector<std::string>{"Basic realm=\"r\"", "Negotiate", "NTLM"}));
     EXPECT_FALSE(IsNegotiateChallenge(listed.value[0]));
     EXPECT_TRUE(IsNegotiateChallenge(listed.value[1]));
     EXPECT_TRUE(IsNegotiateChallenge("negotiate YIIB"));
