@@ -8,7 +8,8 @@ information (NetBIOS domain and computer, a timestamp), and the answer is
 checked with python3-impacket's NTLM functions, independently of the
 console's own code: NTOWFv2 of the known user and password, the NTProofStr
 over the server challenge and the client's blob, the blob's target
-information as sent, and the LMv2 response. An NTLMv1 answer is refused.
+information as sent, a blob time near the challenge's timestamp, and the
+LMv2 response. An NTLMv1 answer is refused.
 
 Usage: ntlmv2_auth_helper.py PASSWORD_FILE   (one line "user:password")
 """
@@ -46,6 +47,17 @@ def make_challenge(server_challenge):
     return message + name + target_info, target_info
 
 
+def target_info_time(target_info):
+    """The 8 bytes of the MsvAvTimestamp pair of our own target information."""
+    at = 0
+    while at + 4 <= len(target_info):
+        av_id, length = struct.unpack_from("<HH", target_info, at)
+        if av_id == ntlm.NTLMSSP_AV_TIME:
+            return target_info[at + 4:at + 4 + length]
+        at += 4 + length
+    return b""
+
+
 def field(message, at):
     length, _, offset = struct.unpack_from("<HHI", message, at)
     if offset + length > len(message):
@@ -68,6 +80,11 @@ def check_answer(message, server_challenge, target_info, user, password):
     proof, blob = nt_response[:16], nt_response[16:]
     if blob[:2] != b"\x01\x01" or blob[28:28 + len(target_info)] != target_info:
         return None, "the blob does not carry the challenge's target information"
+    # The blob's time within five minutes of the challenge's timestamp (the
+    # clients may take either, as a server checks only the skew).
+    sent = struct.unpack("<Q", target_info_time(target_info))[0]
+    if abs(struct.unpack_from("<Q", blob, 8)[0] - sent) > 5 * 60 * 10000000:
+        return None, "the blob's time is off the challenge's by over five minutes"
     key = ntlm.NTOWFv2(name, password, domain)
     if ntlm.hmac_md5(key, server_challenge + blob) != proof:
         return None, "wrong NTProofStr"

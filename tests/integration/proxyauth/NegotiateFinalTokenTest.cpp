@@ -30,14 +30,13 @@ std::string AcceptorToken(const std::string& authorization) {
     gss_buffer_desc out = GSS_C_EMPTY_BUFFER;
     gss_ctx_id_t context = GSS_C_NO_CONTEXT;
     OM_uint32 minor = 0;
-    OM_uint32 major =
-        gss_accept_sec_context(&minor, &context, GSS_C_NO_CREDENTIAL, &in,
-                               GSS_C_NO_CHANNEL_BINDINGS, nullptr, nullptr, &out, nullptr, nullptr,
-                               nullptr);
+    OM_uint32 major = gss_accept_sec_context(&minor, &context, GSS_C_NO_CREDENTIAL, &in,
+                                             GSS_C_NO_CHANNEL_BINDINGS, nullptr, nullptr, &out,
+                                             nullptr, nullptr, nullptr);
     std::string answer;
     if (!GSS_ERROR(major)) {
-        answer = Base64Encode(std::span<const uint8_t>(static_cast<const uint8_t*>(out.value),
-                                                       out.length));
+        answer = Base64Encode(
+            std::span<const uint8_t>(static_cast<const uint8_t*>(out.value), out.length));
     }
     gss_release_buffer(&minor, &out);
     if (context != GSS_C_NO_CONTEXT) gss_delete_sec_context(&minor, &context, GSS_C_NO_BUFFER);
@@ -99,7 +98,8 @@ TEST_F(NegotiateFinalToken, TheProxysMutualAuthenticationTokenIsVerified) {
     };
     const Case cases[] = {
         // Base64 of bytes that are no AP-REP.
-        {"forged final token", kOk + "Proxy-Authenticate: Negotiate b2dyZXMgYW5kIHRyb2xscw==\r\n\r\n",
+        {"forged final token",
+         kOk + "Proxy-Authenticate: Negotiate b2dyZXMgYW5kIHRyb2xscw==\r\n\r\n",
          FailureCause::NegotiateFailed},
         {"a token that cannot be answered",
          "HTTP/1.0 407 x\r\nProxy-Authenticate: Negotiate b2dyZXM=\r\nContent-Length: 0\r\n\r\n",

@@ -12,6 +12,7 @@
 #include "proxy/Base64.h"
 #include "proxy/Md5.h"
 #include "proxy/NtlmMessages.h"
+#include "proxy/NtlmV2Responses.h"
 #include "proxy/ProxyHandshakes.h"
 #include "support/FailureReasonPrinter.h"
 #include "support/ScriptedProxy.h"
@@ -341,6 +342,61 @@ TEST(HttpConnectNegotiation, NtlmReadsPastTheBodyOfTheType2Reply) {
     EXPECT_EQ(field(28), "CORP");
     EXPECT_EQ(field(36), "alice");
     EXPECT_EQ(Trace(*socket).find("Password"), std::string::npos);
+}
+
+// A Type 2 with target information and a timestamp: the Type 3 is NTLMv2,
+// its blob carries the proxy's timestamp (not this machine's clock) and the
+// target information, and its proof is the one those give.
+TEST(HttpConnectNegotiation, NtlmV2AnswersWithTheProxysTimestamp) {
+    const NtlmChallenge challenge = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
+    // Domain "CORP", timestamp 0x0102030405060708, end.
+    const std::vector<uint8_t> targetInfo = {0x02, 0x00, 0x08, 0x00, 'C',  0,    'O',  0,   'R', 0,
+                                             'P',  0,    0x07, 0x00, 0x08, 0x00, 8,    7,   6,   5,
+                                             4,    3,    2,    1,    0x00, 0x00, 0x00, 0x00};
+    std::vector<uint8_t> type2(48 + targetInfo.size(), 0);
+    std::copy_n("NTLMSSP", 8, type2.begin());
+    type2[8] = 2;
+    type2[20] = 0x01;
+    type2[21] = 0x82;
+    type2[22] = 0x80;  // target information
+    std::copy(challenge.begin(), challenge.end(), type2.begin() + 24);
+    type2[40] = type2[42] = static_cast<uint8_t>(targetInfo.size());
+    type2[44] = 48;
+    std::copy(targetInfo.begin(), targetInfo.end(), type2.begin() + 48);
+
+    Notes notes;
+    ScriptedProxy proxy([&](SocketIPv4& c, int index) {
+        std::string request = ReadHttpRequest(c);
+        if (index == 0) return SendText(c, Challenge("407 x", "Proxy-Authenticate: NTLM"));
+        SendText(c, Challenge("407 x", "Proxy-Authenticate: NTLM " +
+                                           Base64Encode(std::span<const uint8_t>(type2))));
+        notes.Add(HeaderValue(ReadHttpRequest(c), "Proxy-Authorization"));
+        SendText(c, kOk);
+    });
+    auto socket = ClientFor(proxy, "CORP\\alice", "Password");
+    ASSERT_TRUE(ConnectHttpProxy(*socket, kTarget, kTargetPort)) << Trace(*socket);
+    proxy.Stop();
+    EXPECT_NE(Trace(*socket).find("NTLMv2 Type 3"), std::string::npos) << Trace(*socket);
+
+    std::vector<uint8_t> type3 = Base64Decode(std::string_view(notes.At(0)).substr(5));
+    ASSERT_GE(type3.size(), 64u);
+    auto read16 = [&](size_t at) { return size_t(type3[at] | (type3[at + 1] << 8)); };
+    EXPECT_EQ(type3[62], 0x88) << "extended session security and target information";
+    EXPECT_EQ(read16(12), 24u) << "LMv2";
+    const size_t ntLength = read16(20), ntOffset = read16(24);
+    ASSERT_EQ(ntLength, 48 + targetInfo.size());
+    ASSERT_LE(ntOffset + ntLength, type3.size());
+    std::vector<uint8_t> blob(type3.begin() + ntOffset + 16, type3.begin() + ntOffset + ntLength);
+    EXPECT_EQ(std::vector<uint8_t>(blob.begin() + 8, blob.begin() + 16),
+              (std::vector<uint8_t>{8, 7, 6, 5, 4, 3, 2, 1}))
+        << "the proxy's timestamp";
+    EXPECT_TRUE(std::equal(targetInfo.begin(), targetInfo.end(), blob.begin() + 28));
+    NtlmClientChallenge client;
+    std::copy_n(blob.begin() + 16, 8, client.begin());
+    NtlmV2Answer expected = MakeNtlmV2Answer(NtlmOwfV2("Password", "alice", "CORP"), challenge,
+                                             client, 0x0102030405060708, targetInfo);
+    EXPECT_TRUE(std::equal(expected.ntResponse.begin(), expected.ntResponse.end(),
+                           type3.begin() + ntOffset));
 }
 
 TEST(HttpConnectNegotiation, NtlmAcceptedAtType1NeedsNoType3) {
