@@ -1,7 +1,9 @@
 // A proxy's reply header as a growing buffer, then the challenge lookup and
-// the NTLM second-round token; checks the limits each step promises.
+// the NTLM second-round token, every offered challenge and the Negotiate
+// token; checks the limits each step promises.
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "proxy/NtlmMessages.h"
@@ -39,6 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (token.ok()) {
         Require(!token.value.empty() && token.value.size() <= kNtlmMaxTokenChars);
         ReadNtlmType2(token.value);
+    }
+
+    auto offers = ListProxyChallenges(block);
+    if (!offers.ok()) return 0;
+    Require(!offers.value.empty() && offers.value.size() <= kProxyChallengesMax);
+    for (const std::string& offer : offers.value) {
+        Require(offer.size() <= kProxyChallengeMax);
+        if (!IsNegotiateChallenge(offer)) continue;
+        auto negotiate = ReadNegotiateToken(offer);
+        // Three bytes for every four characters, at most.
+        if (negotiate.ok()) Require(negotiate.value.size() <= kNegotiateMaxTokenChars * 3 / 4);
     }
     return 0;
 }

@@ -12,18 +12,23 @@ cd "$root"
 
 bash scripts/install-deps.sh
 cmake --preset bench >/dev/null
-benches=(key_exchange proxy_tunnel receive_loop rebuild startup tls_login reconnect)
+benches=(key_exchange proxy_tunnel receive_loop rebuild startup tls_login reconnect proxy_auth)
 cmake --build --preset bench --target "${benches[@]/%/_bench}"
 
 # Only the peers this run starts are stopped at the end; peers that already
 # ran (another run's tests use them) are left running.
 started=build-bench/test-peers.started
-trap 'bash scripts/test-services.sh stop --only "$started" >/dev/null' EXIT
+# The Kerberos and NTLMv2 peers (scripts/auth-services.sh) the same way.
+auth_started=build-bench/auth-peers.started
+trap 'bash scripts/auth-services.sh stop --only "$auth_started" >/dev/null
+bash scripts/test-services.sh stop --only "$started" >/dev/null' EXIT
 # A peer whose port is briefly taken gets a second chance; a peer that still
 # does not start leaves its row of the table empty.
 bash scripts/test-services.sh start --record "$started" ||
   bash scripts/test-services.sh start --record "$started" ||
   echo "bench: some test peers did not start" >&2
+bash scripts/auth-services.sh start --record "$auth_started" ||
+  echo "bench: some Kerberos or NTLMv2 peers did not start" >&2
 
 results=build-bench/results
 rm -rf "$results"

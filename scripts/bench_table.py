@@ -96,6 +96,13 @@ def main():
         row(f"Tunnel set-up vs curl, {label}", microseconds(pair, "ours_us"),
             microseconds(pair, "curl_us"), show_time, at_most(1.0))
 
+    auth = load(directory, "proxy_auth")
+    for label, name in (("Negotiate/Kerberos (squid)", "Negotiate"),
+                        ("NTLMv2 (squid, Type 2 with target information)", "NtlmV2")):
+        pair = auth.get(f"BM_{name}", {})
+        row(f"Tunnel set-up vs curl, {label}", microseconds(pair, "ours_us"),
+            microseconds(pair, "curl_us"), show_time, at_most(1.0))
+
     receive = load(directory, "receive_loop").get("BM_ReceiveLoopBesidePlainRecv", {})
     row("Receive loop vs plain recv loop, records/s (ours / plain)",
         receive.get("ours_records_per_s"), receive.get("plain_records_per_s"), show_rate)

@@ -29,6 +29,9 @@ packages=(
   libsecret-1-dev dbus gnome-keyring
   # the notification tests' recording service
   python3-dbus python3-gi
+  # Negotiate (Kerberos) through GSSAPI; the test realm's KDC, kadmin.local
+  # and kinit; the NTLMv2 test peer's reference (impacket's NTLM functions)
+  libkrb5-dev krb5-kdc krb5-admin-server krb5-user python3-impacket
 )
 
 missing=()
@@ -45,9 +48,9 @@ echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-# Installing squid and dante starts their system services; the tests run their
+# Installing squid, dante and the KDC starts their system services; the tests run their
 # own instances on loopback, so the system ones are stopped again.
-for svc in squid danted; do
+for svc in squid danted krb5-kdc krb5-admin-server; do
   if command -v systemctl >/dev/null 2>&1 && systemctl is-active --quiet "$svc" 2>/dev/null; then
     systemctl stop "$svc" || true
   fi

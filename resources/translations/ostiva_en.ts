@@ -545,6 +545,28 @@
     <message>
         <source>Ostiva Manager: signed out</source>
         <translation>Ostiva Manager: signed out</translation>
+        <source>no Kerberos ticket for the proxy, and no proxy user name and password to get one</source>
+        <translation>no Kerberos ticket for the proxy, and no proxy user name and password to get one</translation>
+    </message>
+    <message>
+        <source>the Kerberos ticket has expired; sign in to the domain again (kinit)</source>
+        <translation>the Kerberos ticket has expired; sign in to the domain again (kinit)</translation>
+    </message>
+    <message>
+        <source>the Kerberos server refused the proxy user name or password</source>
+        <translation>the Kerberos server refused the proxy user name or password</translation>
+    </message>
+    <message>
+        <source>the Kerberos server does not know the proxy (no service principal HTTP@proxy host)</source>
+        <translation>the Kerberos server does not know the proxy (no service principal HTTP@proxy host)</translation>
+    </message>
+    <message>
+        <source>the Kerberos server cannot be reached</source>
+        <translation>the Kerberos server cannot be reached</translation>
+    </message>
+    <message>
+        <source>the Kerberos (Negotiate) exchange with the proxy failed</source>
+        <translation>the Kerberos (Negotiate) exchange with the proxy failed</translation>
     </message>
 </context>
 </TS>

@@ -545,6 +545,28 @@
     <message>
         <source>Ostiva Manager: signed out</source>
         <translation>Ostiva Manager: サインアウト</translation>
+        <source>no Kerberos ticket for the proxy, and no proxy user name and password to get one</source>
+        <translation>プロキシ用の Kerberos チケットがなく、取得するためのプロキシのユーザー名とパスワードも設定されていません</translation>
+    </message>
+    <message>
+        <source>the Kerberos ticket has expired; sign in to the domain again (kinit)</source>
+        <translation>Kerberos チケットの有効期限が切れています。ドメインにもう一度サインインしてください (kinit)</translation>
+    </message>
+    <message>
+        <source>the Kerberos server refused the proxy user name or password</source>
+        <translation>Kerberos サーバーがプロキシのユーザー名またはパスワードを拒否しました</translation>
+    </message>
+    <message>
+        <source>the Kerberos server does not know the proxy (no service principal HTTP@proxy host)</source>
+        <translation>Kerberos サーバーがこのプロキシを知りません (サービスプリンシパル HTTP@プロキシホスト がありません)</translation>
+    </message>
+    <message>
+        <source>the Kerberos server cannot be reached</source>
+        <translation>Kerberos サーバーに接続できません</translation>
+    </message>
+    <message>
+        <source>the Kerberos (Negotiate) exchange with the proxy failed</source>
+        <translation>プロキシとの Kerberos (Negotiate) 認証に失敗しました</translation>
     </message>
 </context>
 </TS>

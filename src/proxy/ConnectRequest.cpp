@@ -112,4 +112,14 @@ CodecResult<std::string> MakeNtlmConnectRequest(std::string_view host, uint16_t 
                   FormatNarrow("Proxy-Authorization: NTLM %s\r\n\r\n", {token}));
 }
 
+CodecResult<std::string> MakeNegotiateConnectRequest(std::string_view host, uint16_t port,
+                                                     std::string_view token) {
+    using Result = CodecResult<std::string>;
+    if (AnyHasLineBreak({host, token})) return Result::Fail(CodecError::TextHasLineBreak);
+    std::string request = Head(kLongAgentHead, host, port) +
+                          FormatNarrow("Proxy-Authorization: Negotiate %s\r\n\r\n", {token});
+    if (request.size() > kNegotiateRequestMax) return Result::Fail(CodecError::RequestTooLarge);
+    return Result::Ok(std::move(request));
+}
+
 }  // namespace ostiva

@@ -43,4 +43,11 @@ CodecResult<std::string> MakeDigestConnectRequest(std::string_view host, uint16_
 CodecResult<std::string> MakeNtlmConnectRequest(std::string_view host, uint16_t port,
                                                 std::string_view token);
 
+// Negotiate with the Base64 text of a GSSAPI token (long User-Agent line). A
+// Kerberos ticket with its authorization data is large, so this form may
+// take up to kNegotiateRequestMax bytes.
+inline constexpr size_t kNegotiateRequestMax = 16383;
+CodecResult<std::string> MakeNegotiateConnectRequest(std::string_view host, uint16_t port,
+                                                     std::string_view token);
+
 }  // namespace ostiva

@@ -1,9 +1,16 @@
 // ConnectHttpProxy: the HTTP CONNECT handshake as a state
 // machine. One plain request on a first connection; a 200 ends there. A 401
 // or 407 names a scheme, and the credentials go on a fresh connection (the
-// first is closed at once): one Basic or Digest request, or the NTLM Type 1
-// and Type 3 requests. There is one authentication attempt; a further 401 or
-// 407 is a failure.
+// first is closed at once): one Basic or Digest request, the NTLM Type 1
+// and Type 3 requests, or the Negotiate (Kerberos) tokens for as many rounds
+// as the proxy answers "Negotiate <token>". There is one authentication
+// attempt; a further 401 or 407 is a failure.
+//
+// The scheme: Negotiate when the proxy offers it and a Kerberos ticket for
+// its service can be had (the first token is made before the choice);
+// otherwise the first other challenge, as the console has always chosen.
+// When Negotiate cannot be used the trace says why and which scheme
+// follows; a proxy that offers nothing else fails with the Kerberos reason.
 //
 //   Start --resolve--> ProxyResolved --connect--> Connected --plain--> PlainSent
 //   PlainSent --200--> Tunnel
@@ -11,14 +18,19 @@
 //   Reconnected --Basic/Digest--> CredentialsSent --200--> Tunnel
 //   Reconnected --NTLM Type 1--> NegotiateSent --200--> Tunnel
 //   NegotiateSent --401/407 with Type 2--> ChallengeTaken --Type 3--> CredentialsSent
+//   Reconnected --Negotiate token--> KerberosTokenSent --200--> Tunnel
+//   KerberosTokenSent --407 "Negotiate <token>"--> KerberosTokenSent (next token)
 //   any state --fault--> Failed
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "proxy/Base64.h"
 #include "proxy/CodecError.h"
 #include "proxy/ConnectRequest.h"
 #include "proxy/DigestChallenge.h"
+#include "proxy/KerberosContext.h"
 #include "proxy/NtlmMessages.h"
 #include "proxy/NtlmV2Responses.h"
 #include "proxy/ProxyHandshakes.h"
@@ -38,6 +50,8 @@ constexpr int kReconnectAttempts = 3;
 // Base64 text of a Type 3 with its terminator: an NTLMv2 Type 3 carries the
 // proxy's target information (at most 512 bytes of Type 2) back.
 constexpr size_t kNtlmTokenBuffer = 2048;
+// Negotiate rounds after the first token; Kerberos needs none, SPNEGO one.
+constexpr int kNegotiateRoundsMax = 4;
 
 enum class HttpConnectState {
     Start,
@@ -48,6 +62,7 @@ enum class HttpConnectState {
     Reconnected,
     NegotiateSent,
     ChallengeTaken,
+    KerberosTokenSent,
     CredentialsSent,
     Tunnel,
     Failed,
@@ -82,6 +97,8 @@ class HttpConnectNegotiation : public ProxyStateMachine<HttpConnectState> {
                 return "NTLM negotiate sent";
             case State::ChallengeTaken:
                 return "NTLM challenge taken";
+            case State::KerberosTokenSent:
+                return "Negotiate token sent";
             case State::CredentialsSent:
                 return "credentials sent";
             case State::Tunnel:
@@ -110,6 +127,8 @@ class HttpConnectNegotiation : public ProxyStateMachine<HttpConnectState> {
                 return ReadNtlmChallenge();
             case State::ChallengeTaken:
                 return SendNtlmAuthenticate();
+            case State::KerberosTokenSent:
+                return ReadNegotiateReply();
             case State::CredentialsSent:
                 return ReadFinalReply();
             case State::Tunnel:
@@ -166,6 +185,43 @@ class HttpConnectNegotiation : public ProxyStateMachine<HttpConnectState> {
         }
         auto challenge = LocateProxyChallenge(header_);
         if (!challenge.ok()) return Fail(FailureStep::Authenticate, challenge.error);
+        // Every offered challenge; a later line that cannot be read leaves
+        // the first as today.
+        auto listed = ListProxyChallenges(header_);
+        std::vector<std::string> offers =
+            listed.ok() ? std::move(listed.value) : std::vector<std::string>{challenge.value.value};
+        std::vector<std::string> others;
+        for (std::string& offer : offers) {
+            if (!IsNegotiateChallenge(offer)) others.push_back(std::move(offer));
+        }
+        std::string fallbackNote;
+        if (others.size() < offers.size()) {
+            KerberosOutcome got = PrepareNegotiate();
+            if (got == KerberosOutcome::Ok || got == KerberosOutcome::Continue) {
+                scheme_ = ProxyAuthScheme::Negotiate;
+                return Enter(State::Challenged,
+                             FormatNarrow("%s, Negotiate (ticket from %s)",
+                                          {StatusText(), kerberos_->fromPassword()
+                                                             ? "the proxy user and password"
+                                                             : "the ticket cache"}));
+            }
+            if (others.empty()) {
+                return Fail(FailureStep::Authenticate, KerberosCause(got),
+                            FormatNarrow("Negotiate cannot be used: %s (%s)",
+                                         {KerberosOutcomeName(got), kerberos_->detail()}),
+                            reply_.statusCode, "Negotiate");
+            }
+            fallbackNote = FormatNarrow("; Negotiate cannot be used (%s: %s), falling back",
+                                        {KerberosOutcomeName(got), kerberos_->detail()});
+            kerberos_.reset();
+            // The scheme that follows reads its challenge from header_
+            // (Digest does): leave only that one there.
+            if (others.front() != challenge.value.value) {
+                header_ = FormatNarrow("HTTP/1.1 %d\r\nProxy-Authenticate: %s\r\n\r\n",
+                                       {reply_.statusCode, others.front()});
+            }
+            challenge.value.value = others.front();
+        }
         auto scheme = MatchProxyAuthScheme(challenge.value.value);
         if (!scheme.ok()) {
             std::string_view word = challenge.value.value;
@@ -177,7 +233,106 @@ class HttpConnectNegotiation : public ProxyStateMachine<HttpConnectState> {
         }
         scheme_ = scheme.value;
         // The reply stays in header_: Digest reads its challenge from it.
-        Enter(State::Challenged, FormatNarrow("%s, %s", {StatusText(), SchemeName()}));
+        Enter(State::Challenged,
+              FormatNarrow("%s, %s%s", {StatusText(), SchemeName(), fallbackNote}));
+    }
+
+    // Credentials and the first token for HTTP@<proxy host>, before the
+    // scheme is chosen: a ticket that cannot be had leaves the others.
+    KerberosOutcome PrepareNegotiate() {
+        kerberos_ = std::make_unique<KerberosContext>();
+        KerberosOutcome got = kerberos_->AcquireCredentials(socket_.proxyIdAnsi.view(),
+                                                            socket_.proxyPasswordAnsi.view());
+        if (got != KerberosOutcome::Ok) return got;
+        return kerberos_->Start(ToUtf8(socket_.proxyHost.view()), &kerberosToken_);
+    }
+
+    static FailureCause KerberosCause(KerberosOutcome outcome) {
+        switch (outcome) {
+            case KerberosOutcome::NoTicket:
+                return FailureCause::KerberosNoTicket;
+            case KerberosOutcome::TicketExpired:
+                return FailureCause::KerberosTicketExpired;
+            case KerberosOutcome::PasswordRefused:
+                return FailureCause::KerberosPasswordRefused;
+            case KerberosOutcome::PrincipalUnknown:
+                return FailureCause::KerberosPrincipalUnknown;
+            case KerberosOutcome::Unreachable:
+                return FailureCause::KerberosUnreachable;
+            case KerberosOutcome::Ok:
+            case KerberosOutcome::Continue:
+            case KerberosOutcome::Failed:
+                break;
+        }
+        return FailureCause::NegotiateFailed;
+    }
+
+    void SendKerberosToken(std::string_view what) {
+        auto request = MakeNegotiateConnectRequest(host_, port_, Base64Encode(kerberosToken_));
+        SendAuthenticated(request, State::KerberosTokenSent, what);
+    }
+
+    // The proxy's Negotiate challenge value in header_, or empty.
+    std::string NegotiateChallengeOfReply() const {
+        auto listed = ListProxyChallenges(header_);
+        if (!listed.ok()) return {};
+        for (const std::string& offer : listed.value) {
+            if (IsNegotiateChallenge(offer)) return offer;
+        }
+        return {};
+    }
+
+    void FailNegotiate(std::string_view what) {
+        Fail(FailureStep::Authenticate, FailureCause::NegotiateFailed,
+             FormatNarrow("%s (%s)", {what, kerberos_->detail()}), reply_.statusCode, "Negotiate");
+    }
+
+    void ReadNegotiateReply() {
+        if (!ReadReply(FailureStep::Authenticate)) return;
+        std::string challenge = NegotiateChallengeOfReply();
+        std::vector<uint8_t> input;
+        if (!challenge.empty()) {
+            auto token = ReadNegotiateToken(challenge);
+            if (!token.ok()) return Fail(FailureStep::Authenticate, token.error);
+            input = std::move(token.value);
+        }
+        if (reply_.statusCode == 200) {
+            // The proxy's final token, when it sends one, must prove the
+            // proxy holds the service's key.
+            if (!input.empty() && !kerberos_->complete()) {
+                if (kerberos_->Continue(input, &kerberosToken_) != KerberosOutcome::Ok) {
+                    return FailNegotiate("the proxy's final Negotiate token does not verify");
+                }
+                return Enter(State::Tunnel, StatusText() + ", final token verified");
+            }
+            return Enter(State::Tunnel, StatusText());
+        }
+        if (!IsChallenge(reply_.statusCode)) {
+            return FailRefused(FailureStep::Authenticate,
+                               "the proxy refused the tunnel (status %d)");
+        }
+        // A bare "Negotiate" again: the proxy did not take the ticket.
+        if (input.empty() || kerberos_->complete() || ++kerberosRounds_ >= kNegotiateRoundsMax) {
+            return Fail(FailureStep::Authenticate, FailureCause::CredentialsRefused,
+                        FormatNarrow("the proxy refused the Negotiate credentials (status %d)",
+                                     {reply_.statusCode}),
+                        reply_.statusCode, "Negotiate");
+        }
+        KerberosOutcome next = kerberos_->Continue(input, &kerberosToken_);
+        if ((next != KerberosOutcome::Ok && next != KerberosOutcome::Continue) ||
+            kerberosToken_.empty()) {
+            return FailNegotiate("the proxy's Negotiate token cannot be answered");
+        }
+        // The next token goes on this connection, after this reply's body.
+        if (reply_.contentLength && *reply_.contentLength > 0) {
+            if (*reply_.contentLength > kProxyReplyMaxBody) {
+                return Fail(FailureStep::Authenticate, FailureCause::ReplyTooLarge,
+                            "the proxy's challenge reply has an oversized body");
+            }
+            ProxyIoEnd end = DiscardFromProxy(socket_, *reply_.contentLength, Deadline(timeoutMs_));
+            if (end != ProxyIoEnd::Complete) return Fail(FailureStep::Authenticate, end);
+        }
+        SendKerberosToken(FormatNarrow("Negotiate round %d", {kerberosRounds_ + 1}));
     }
 
     const char* SchemeName() const {
@@ -188,6 +343,8 @@ class HttpConnectNegotiation : public ProxyStateMachine<HttpConnectState> {
                 return "Digest";
             case ProxyAuthScheme::Ntlm:
                 return "NTLM";
+            case ProxyAuthScheme::Negotiate:
+                return "Negotiate";
         }
         return "?";
     }
@@ -238,6 +395,8 @@ class HttpConnectNegotiation : public ProxyStateMachine<HttpConnectState> {
                 auto request = MakeNtlmConnectRequest(host_, port_, Base64Encode(type1.value));
                 return SendAuthenticated(request, State::NegotiateSent, "NTLM Type 1");
             }
+            case ProxyAuthScheme::Negotiate:
+                return SendKerberosToken("Negotiate");
         }
     }
 
@@ -320,6 +479,11 @@ class HttpConnectNegotiation : public ProxyStateMachine<HttpConnectState> {
     // settings and this computer, and the proxy's challenge.
     NtlmIdentity ntlmIdentity_;
     NtlmType2 ntlmChallenge_;
+    // The Negotiate exchange: the GSSAPI context, the token to send next
+    // and the rounds the proxy asked for after the first.
+    std::unique_ptr<KerberosContext> kerberos_;
+    std::vector<uint8_t> kerberosToken_;
+    int kerberosRounds_ = 0;
 };
 
 }  // namespace

@@ -23,7 +23,8 @@ class SocketIPv4;
 // SocketException (with `*failure` already filled in), as does a system that
 // refuses a fresh socket.
 //
-// HTTP CONNECT, answering a Basic, Digest or NTLM challenge.
+// HTTP CONNECT, answering a Basic, Digest, NTLM (version 2 when the
+// challenge carries target information) or Negotiate (Kerberos) challenge.
 bool ConnectHttpProxy(SocketIPv4& socket, std::u16string_view host, uint16_t port,
                       FailureReason* failure = nullptr);
 // SOCKS4, or SOCKS4a when the host does not resolve here.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "proxy/Base64.h"
 #include "proxy/NtlmMessages.h"
 #include "util/AsciiText.h"
 
@@ -150,6 +151,52 @@ CodecResult<std::string> ReadNtlmChallengeToken(std::string_view challengeValue)
     if (words[0] != "NTLM" && words[0] != "ntlm") return Result::Fail(CodecError::NtlmWordMissing);
     if (words[1].empty()) return Result::Fail(CodecError::NtlmWordMissing);
     return Result::Ok(std::string(words[1]));
+}
+
+CodecResult<std::vector<std::string>> ListProxyChallenges(std::string_view header) {
+    using Result = CodecResult<std::vector<std::string>>;
+    std::vector<std::string> values;
+    size_t at = 0;
+    while (values.size() < kProxyChallengesMax) {
+        std::string_view rest = header.substr(at);
+        size_t found = FindIgnoringAsciiCase(rest, "Proxy-Authenticate: ");
+        if (found == std::string_view::npos) break;
+        auto one = LocateProxyChallenge(rest.substr(found));
+        if (!one.ok()) return Result::Fail(one.error);
+        values.push_back(std::move(one.value.value));
+        at += found + one.value.line.size();
+    }
+    if (values.empty()) return Result::Fail(CodecError::ChallengeMissing);
+    return Result::Ok(std::move(values));
+}
+
+bool IsNegotiateChallenge(std::string_view challengeValue) {
+    return EqualsIgnoringAsciiCase(challengeValue.substr(0, challengeValue.find(' ')), "Negotiate");
+}
+
+CodecResult<std::vector<uint8_t>> ReadNegotiateToken(std::string_view challengeValue) {
+    using Result = CodecResult<std::vector<uint8_t>>;
+    if (!IsNegotiateChallenge(challengeValue)) {
+        return Result::Fail(CodecError::NegotiateWordMissing);
+    }
+    size_t space = challengeValue.find(' ');
+    std::string_view token =
+        space == std::string_view::npos ? std::string_view() : challengeValue.substr(space + 1);
+    token = TrimAsciiBlanks(token);
+    if (token.size() > kNegotiateMaxTokenChars) {
+        return Result::Fail(CodecError::NegotiateTokenTooLong);
+    }
+    // Every character Base64, then at most two "=".
+    size_t end = token.size();
+    for (int pad = 0; pad < 2 && end > 0 && token[end - 1] == '='; ++pad) --end;
+    for (size_t i = 0; i < end; ++i) {
+        char c = token[i];
+        bool base64 = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '+' || c == '/';
+        if (!base64) return Result::Fail(CodecError::NegotiateTokenMalformed);
+    }
+    if (end % 4 == 1) return Result::Fail(CodecError::NegotiateTokenMalformed);
+    return Result::Ok(Base64Decode(token));
 }
 
 }  // namespace ostiva

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "proxy/CodecError.h"
 
@@ -46,7 +47,9 @@ struct ProxyReplyHeader {
 // a decimal number or that disagrees with another one, is Malformed too.
 ProxyReplyHeader ParseProxyReply(std::string_view received);
 
-enum class ProxyAuthScheme { Basic, Digest, Ntlm };
+// Negotiate is never matched by MatchProxyAuthScheme: the handshake chooses
+// it from all offered challenges when a Kerberos ticket can be had.
+enum class ProxyAuthScheme { Basic, Digest, Ntlm, Negotiate };
 
 struct ProxyChallenge {
     std::string value;  // the header's value, without its name
@@ -68,5 +71,29 @@ CodecResult<ProxyAuthScheme> MatchProxyAuthScheme(std::string_view challengeValu
 // at white space must give "NTLM" or "ntlm" ("Ntlm" is not taken here) and a
 // second word, each at most 511 bytes; the second word is returned.
 CodecResult<std::string> ReadNtlmChallengeToken(std::string_view challengeValue);
+
+// ---- Negotiate and the choice among several offered schemes ----
+
+// Challenges a reply may offer at most (one "Proxy-Authenticate" line each).
+inline constexpr size_t kProxyChallengesMax = 8;
+// Base64 text of a proxy's Negotiate token.
+inline constexpr size_t kNegotiateMaxTokenChars = kProxyChallengeMax;
+
+// The value of every "Proxy-Authenticate: " line of a header block, in
+// order, matched as LocateProxyChallenge matches the first; lines past the
+// eighth are ignored. Fails as LocateProxyChallenge for a line without its
+// end or with a value over 1023 bytes.
+CodecResult<std::vector<std::string>> ListProxyChallenges(std::string_view header);
+
+// True when a challenge value names Negotiate (its first word, without
+// regard to case).
+bool IsNegotiateChallenge(std::string_view challengeValue);
+
+// The token of a "Negotiate <token>" value, decoded; empty when the value is
+// the bare word. NegotiateWordMissing when the first word is not Negotiate,
+// NegotiateTokenTooLong over kNegotiateMaxTokenChars and
+// NegotiateTokenMalformed when the text is not Base64 through its end
+// ("=" padding aside).
+CodecResult<std::vector<uint8_t>> ReadNegotiateToken(std::string_view challengeValue);
 
 }  // namespace ostiva

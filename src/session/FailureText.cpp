@@ -72,6 +72,18 @@ StringId FailureCauseTextId(FailureCause cause) {
             return StringId::FailureCauseTlsProtocolTooOld;
         case FailureCause::TlsHandshakeFailed:
             return StringId::FailureCauseTlsHandshakeFailed;
+        case FailureCause::KerberosNoTicket:
+            return StringId::FailureCauseKerberosNoTicket;
+        case FailureCause::KerberosTicketExpired:
+            return StringId::FailureCauseKerberosTicketExpired;
+        case FailureCause::KerberosPasswordRefused:
+            return StringId::FailureCauseKerberosPasswordRefused;
+        case FailureCause::KerberosPrincipalUnknown:
+            return StringId::FailureCauseKerberosPrincipalUnknown;
+        case FailureCause::KerberosUnreachable:
+            return StringId::FailureCauseKerberosUnreachable;
+        case FailureCause::NegotiateFailed:
+            return StringId::FailureCauseNegotiateFailed;
     }
     return StringId::FailureCauseFailed;
 }

@@ -90,6 +90,18 @@ const char* FailureCauseId(FailureCause cause) {
             return "protocol_too_old";
         case FailureCause::TlsHandshakeFailed:
             return "tls_handshake_failed";
+        case FailureCause::KerberosNoTicket:
+            return "kerberos_no_ticket";
+        case FailureCause::KerberosTicketExpired:
+            return "kerberos_ticket_expired";
+        case FailureCause::KerberosPasswordRefused:
+            return "kerberos_password_refused";
+        case FailureCause::KerberosPrincipalUnknown:
+            return "kerberos_principal_unknown";
+        case FailureCause::KerberosUnreachable:
+            return "kerberos_unreachable";
+        case FailureCause::NegotiateFailed:
+            return "negotiate_failed";
     }
     return "unknown";
 }

@@ -58,6 +58,14 @@ enum class FailureCause : uint8_t {
     TlsPinMismatch,             // the public key is not the one tls_pin names
     TlsProtocolTooOld,          // the server offers nothing newer than TLS 1.1
     TlsHandshakeFailed,         // the handshake failed otherwise (a plain-text server)
+
+    // Negotiate (Kerberos) proxy authentication
+    KerberosNoTicket,          // the proxy asks for Kerberos and no ticket can be had
+    KerberosTicketExpired,     // the Kerberos ticket in the cache has expired
+    KerberosPasswordRefused,   // the KDC refused the proxy user and password
+    KerberosPrincipalUnknown,  // the proxy service principal is not in the KDC
+    KerberosUnreachable,       // no KDC answered
+    NegotiateFailed,           // any other Negotiate failure, or a final token that does not verify
 };
 
 struct FailureReason {

@@ -205,6 +205,20 @@ std::u16string_view EnglishText(StringId id) {
             return u"Ostiva Manager: reconnecting";
         case StringId::TraySignedOut:
             return u"Ostiva Manager: signed out";
+        case StringId::FailureCauseKerberosNoTicket:
+            return u"no Kerberos ticket for the proxy, and no proxy user name and password to get "
+                   u"one";
+        case StringId::FailureCauseKerberosTicketExpired:
+            return u"the Kerberos ticket has expired; sign in to the domain again (kinit)";
+        case StringId::FailureCauseKerberosPasswordRefused:
+            return u"the Kerberos server refused the proxy user name or password";
+        case StringId::FailureCauseKerberosPrincipalUnknown:
+            return u"the Kerberos server does not know the proxy (no service principal HTTP@proxy "
+                   u"host)";
+        case StringId::FailureCauseKerberosUnreachable:
+            return u"the Kerberos server cannot be reached";
+        case StringId::FailureCauseNegotiateFailed:
+            return u"the Kerberos (Negotiate) exchange with the proxy failed";
     }
     return u"";
 }

@@ -126,6 +126,12 @@ enum class StringId : int {
     TraySignedIn = 1521,
     TrayReconnecting = 1522,
     TraySignedOut = 1523,
+    FailureCauseKerberosNoTicket = 1226,
+    FailureCauseKerberosTicketExpired = 1227,
+    FailureCauseKerberosPasswordRefused = 1228,
+    FailureCauseKerberosPrincipalUnknown = 1229,
+    FailureCauseKerberosUnreachable = 1230,
+    FailureCauseNegotiateFailed = 1231,
 };
 
 // The English text of an id; empty for an unknown id.

@@ -185,6 +185,24 @@ const Entry kEntries[] = {
     {StringId::TraySignedIn, QT_TRANSLATE_NOOP("StringTable", "Ostiva Manager: signed in")},
     {StringId::TrayReconnecting, QT_TRANSLATE_NOOP("StringTable", "Ostiva Manager: reconnecting")},
     {StringId::TraySignedOut, QT_TRANSLATE_NOOP("StringTable", "Ostiva Manager: signed out")},
+    {StringId::FailureCauseKerberosNoTicket,
+     QT_TRANSLATE_NOOP(
+         "StringTable",
+         "no Kerberos ticket for the proxy, and no proxy user name and password to get one")},
+    {StringId::FailureCauseKerberosTicketExpired,
+     QT_TRANSLATE_NOOP("StringTable",
+                       "the Kerberos ticket has expired; sign in to the domain again (kinit)")},
+    {StringId::FailureCauseKerberosPasswordRefused,
+     QT_TRANSLATE_NOOP("StringTable",
+                       "the Kerberos server refused the proxy user name or password")},
+    {StringId::FailureCauseKerberosPrincipalUnknown,
+     QT_TRANSLATE_NOOP(
+         "StringTable",
+         "the Kerberos server does not know the proxy (no service principal HTTP@proxy host)")},
+    {StringId::FailureCauseKerberosUnreachable,
+     QT_TRANSLATE_NOOP("StringTable", "the Kerberos server cannot be reached")},
+    {StringId::FailureCauseNegotiateFailed,
+     QT_TRANSLATE_NOOP("StringTable", "the Kerberos (Negotiate) exchange with the proxy failed")},
 };
 
 }  // namespace

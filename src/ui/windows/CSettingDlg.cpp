@@ -99,15 +99,11 @@ constexpr Rect kServerGroup{7, 246, 187, 30};
 constexpr Rect kServerTlsBox{16, 259, 40, 10};
 constexpr Rect kServerPinLabel{58, 260, 40, 8};
 constexpr Rect kServerPinEdit{100, 257, 84, 14};
-constexpr Rect kNote{7, 248 + kServerGroupHeight, 190, 10};
+constexpr Rect kNote{7, 246 + kServerGroupHeight, 190, 10};
+constexpr Rect kPasswordStorageNote{7, 255 + kServerGroupHeight, 190, 9};
 constexpr Rect kDefaultRect{7, 266 + kServerGroupHeight, 50, 14};
 constexpr Rect kSaveRect{90, 266 + kServerGroupHeight, 50, 14};
 constexpr Rect kCancelRect{144, 266 + kServerGroupHeight, 50, 14};
-constexpr Rect kNote{7, 246, 190, 10};
-constexpr Rect kPasswordStorageNote{7, 255, 190, 9};
-constexpr Rect kDefaultRect{7, 266, 50, 14};
-constexpr Rect kSaveRect{90, 266, 50, 14};
-constexpr Rect kCancelRect{144, 266, 50, 14};
 
 QRect Place(const DialogUnits& units, const Rect& r, int dy = 0) {
     return units.Rect(r.x, r.y + dy, r.w, r.h);

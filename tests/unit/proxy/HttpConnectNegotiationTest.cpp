@@ -4,15 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "proxy/Base64.h"
 #include "proxy/Md5.h"
 #include "proxy/NtlmMessages.h"
+#include "proxy/NtlmV2Responses.h"
 #include "proxy/ProxyHandshakes.h"
 #include "support/FailureReasonPrinter.h"
 #include "support/ScriptedProxy.h"
+#include "support/TempDir.h"
 #include "transport/ListenerIPv4.h"
 #include "transport/SocketIPv4.h"
 #include "util/Exception.h"
@@ -21,6 +25,26 @@ namespace ostiva::test {
 namespace {
 
 constexpr uint16_t kTargetPort = 4000;
+
+// Sets an environment variable for one test and restores it afterwards.
+class ScopedEnvironment {
+  public:
+    ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
 constexpr char16_t kTarget[] = u"session.example";
 
 std::unique_ptr<SocketIPv4> ClientFor(const ScriptedProxy& proxy, std::string_view id = {},
@@ -96,9 +120,6 @@ TEST(HttpConnectNegotiation, RefusalsEndOnTheFirstConnection) {
     const Case cases[] = {
         {"403", "HTTP/1.0 403 Forbidden\r\nContent-Length: 0\r\n\r\n", FailureStep::Reply,
          FailureCause::ProxyRefused, 403, ""},
-        {"Negotiate only",
-         Challenge("407 Proxy Authentication Required", "Proxy-Authenticate: Negotiate"),
-         FailureStep::Authenticate, FailureCause::SchemeNotOffered, 407, "Negotiate"},
         {"no status code", "HTTP/1.0 OK\r\n\r\n", FailureStep::Reply, FailureCause::ReplyMalformed,
          0, ""},
         {"not HTTP", "SSH-2.0-OpenSSH_9.2\r\n\r\n", FailureStep::Reply,
@@ -323,6 +344,61 @@ TEST(HttpConnectNegotiation, NtlmReadsPastTheBodyOfTheType2Reply) {
     EXPECT_EQ(Trace(*socket).find("Password"), std::string::npos);
 }
 
+// A Type 2 with target information and a timestamp: the Type 3 is NTLMv2,
+// its blob carries the proxy's timestamp (not this machine's clock) and the
+// target information, and its proof is the one those give.
+TEST(HttpConnectNegotiation, NtlmV2AnswersWithTheProxysTimestamp) {
+    const NtlmChallenge challenge = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
+    // Domain "CORP", timestamp 0x0102030405060708, end.
+    const std::vector<uint8_t> targetInfo = {0x02, 0x00, 0x08, 0x00, 'C',  0,    'O',  0,   'R', 0,
+                                             'P',  0,    0x07, 0x00, 0x08, 0x00, 8,    7,   6,   5,
+                                             4,    3,    2,    1,    0x00, 0x00, 0x00, 0x00};
+    std::vector<uint8_t> type2(48 + targetInfo.size(), 0);
+    std::copy_n("NTLMSSP", 8, type2.begin());
+    type2[8] = 2;
+    type2[20] = 0x01;
+    type2[21] = 0x82;
+    type2[22] = 0x80;  // target information
+    std::copy(challenge.begin(), challenge.end(), type2.begin() + 24);
+    type2[40] = type2[42] = static_cast<uint8_t>(targetInfo.size());
+    type2[44] = 48;
+    std::copy(targetInfo.begin(), targetInfo.end(), type2.begin() + 48);
+
+    Notes notes;
+    ScriptedProxy proxy([&](SocketIPv4& c, int index) {
+        std::string request = ReadHttpRequest(c);
+        if (index == 0) return SendText(c, Challenge("407 x", "Proxy-Authenticate: NTLM"));
+        SendText(c, Challenge("407 x", "Proxy-Authenticate: NTLM " +
+                                           Base64Encode(std::span<const uint8_t>(type2))));
+        notes.Add(HeaderValue(ReadHttpRequest(c), "Proxy-Authorization"));
+        SendText(c, kOk);
+    });
+    auto socket = ClientFor(proxy, "CORP\\alice", "Password");
+    ASSERT_TRUE(ConnectHttpProxy(*socket, kTarget, kTargetPort)) << Trace(*socket);
+    proxy.Stop();
+    EXPECT_NE(Trace(*socket).find("NTLMv2 Type 3"), std::string::npos) << Trace(*socket);
+
+    std::vector<uint8_t> type3 = Base64Decode(std::string_view(notes.At(0)).substr(5));
+    ASSERT_GE(type3.size(), 64u);
+    auto read16 = [&](size_t at) { return size_t(type3[at] | (type3[at + 1] << 8)); };
+    EXPECT_EQ(type3[62], 0x88) << "extended session security and target information";
+    EXPECT_EQ(read16(12), 24u) << "LMv2";
+    const size_t ntLength = read16(20), ntOffset = read16(24);
+    ASSERT_EQ(ntLength, 48 + targetInfo.size());
+    ASSERT_LE(ntOffset + ntLength, type3.size());
+    std::vector<uint8_t> blob(type3.begin() + ntOffset + 16, type3.begin() + ntOffset + ntLength);
+    EXPECT_EQ(std::vector<uint8_t>(blob.begin() + 8, blob.begin() + 16),
+              (std::vector<uint8_t>{8, 7, 6, 5, 4, 3, 2, 1}))
+        << "the proxy's timestamp";
+    EXPECT_TRUE(std::equal(targetInfo.begin(), targetInfo.end(), blob.begin() + 28));
+    NtlmClientChallenge client;
+    std::copy_n(blob.begin() + 16, 8, client.begin());
+    NtlmV2Answer expected = MakeNtlmV2Answer(NtlmOwfV2("Password", "alice", "CORP"), challenge,
+                                             client, 0x0102030405060708, targetInfo);
+    EXPECT_TRUE(std::equal(expected.ntResponse.begin(), expected.ntResponse.end(),
+                           type3.begin() + ntOffset));
+}
+
 TEST(HttpConnectNegotiation, NtlmAcceptedAtType1NeedsNoType3) {
     ScriptedProxy proxy([](SocketIPv4& c, int index) {
         ReadHttpRequest(c);
@@ -420,6 +496,48 @@ TEST(ProxyOperations, AnUnresolvableProxyHostThrows) {
     EXPECT_EQ(failure.port, 3128);
     EXPECT_THROW(ConnectSocks4Proxy(socket, kTarget, kTargetPort), SocketException);
     EXPECT_THROW(ConnectSocks5Proxy(socket, kTarget, kTargetPort), SocketException);
+}
+
+// Kerberos without a ticket: no configuration, no cache, so nothing leaves
+// this machine. The proxy offers Negotiate first and Digest second: Digest
+// answers its own challenge on a fresh connection; with Negotiate alone the
+// Kerberos reason ends the handshake on the first connection.
+TEST(HttpConnectNegotiation, NegotiateWithoutATicketFallsBackOrFailsWithTheKerberosReason) {
+    TempDir dir;
+    ScopedEnvironment config("KRB5_CONFIG", dir.File("no-krb5.conf"));
+    ScopedEnvironment cache("KRB5CCNAME", "FILE:" + dir.File("no-cache"));
+    const std::string offers =
+        "Proxy-Authenticate: Negotiate\r\n"
+        "Proxy-Authenticate: Digest realm=\"lab\", nonce=\"n0nce\", qop=\"auth\"";
+    ScriptedProxy both([&](SocketIPv4& c, int index) {
+        std::string request = ReadHttpRequest(c);
+        if (index == 0) return SendText(c, Challenge("407 Proxy Authentication Required", offers));
+        std::string authorization = HeaderValue(request, "Proxy-Authorization");
+        EXPECT_EQ(authorization.rfind("Digest username=\"user\",realm=\"lab\",nonce=\"n0nce\"", 0),
+                  0u)
+            << authorization;
+        SendText(c, kOk);
+    });
+    auto socket = ClientFor(both, "user", "password");
+    ASSERT_TRUE(ConnectHttpProxy(*socket, kTarget, kTargetPort)) << Trace(*socket);
+    EXPECT_EQ(both.Connections(), 2);
+    EXPECT_NE(Trace(*socket).find("Digest; Negotiate cannot be used"), std::string::npos)
+        << Trace(*socket);
+    both.Stop();
+
+    ScriptedProxy only([&](SocketIPv4& c, int) {
+        ReadHttpRequest(c);
+        SendText(c,
+                 Challenge("407 Proxy Authentication Required", "Proxy-Authenticate: Negotiate"));
+    });
+    auto alone = ClientFor(only);
+    FailureReason failure;
+    EXPECT_FALSE(ConnectHttpProxy(*alone, kTarget, kTargetPort, &failure));
+    EXPECT_EQ(failure.step, FailureStep::Authenticate);
+    EXPECT_EQ(failure.cause, FailureCause::KerberosNoTicket) << alone->proxyFailure;
+    EXPECT_EQ(failure.status, 407);
+    EXPECT_EQ(failure.detail, "Negotiate");
+    EXPECT_EQ(only.Connections(), 1);
 }
 
 }  // namespace

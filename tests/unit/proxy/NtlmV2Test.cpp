@@ -19,7 +19,9 @@ using ostiva::test::ToHex;
 
 namespace {
 
-std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> Bytes(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 uint32_t Read32(const std::vector<uint8_t>& m, size_t at) {
     return uint32_t(m[at]) | (uint32_t(m[at + 1]) << 8) | (uint32_t(m[at + 2]) << 16) |
@@ -31,8 +33,8 @@ uint16_t Read16(const std::vector<uint8_t>& m, size_t at) {
 
 // MS-NLMP 4.2.4: the AV pairs NetBIOS domain "Domain", NetBIOS computer
 // "Server" and the end pair.
-const std::vector<uint8_t> kTargetInfo = FromHex(
-    "02000c00 44006f006d00610069006e00 01000c00 530065007200760065007200 00000000");
+const std::vector<uint8_t> kTargetInfo =
+    FromHex("02000c00 44006f006d00610069006e00 01000c00 530065007200760065007200 00000000");
 const NtlmChallenge kServerChallenge = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
 const NtlmClientChallenge kClientChallenge = {0xaa, 0xaa, 0xaa, 0xaa, 0xaa, 0xaa, 0xaa, 0xaa};
 
@@ -58,10 +60,10 @@ TEST(HmacMd5, MatchesTheRfc2202KnownAnswers) {
     std::vector<uint8_t> key1(16, 0x0b);
     EXPECT_EQ(ToHex(HmacMd5(key1, {Bytes("Hi There")}).data(), 16),
               "9294727a3638bb1c13f48ef8158bfc9d");
-    EXPECT_EQ(ToHex(HmacMd5(Bytes("Jefe"), {Bytes("what do ya want "), Bytes("for nothing?")})
-                        .data(),
-                    16),
-              "750c783e6ab0b503eaa86e310a5db738")
+    EXPECT_EQ(
+        ToHex(HmacMd5(Bytes("Jefe"), {Bytes("what do ya want "), Bytes("for nothing?")}).data(),
+              16),
+        "750c783e6ab0b503eaa86e310a5db738")
         << "the text in two parts hashes as one";
     std::vector<uint8_t> longKey(80, 0xaa);
     EXPECT_EQ(ToHex(HmacMd5(longKey, {Bytes("Test Using Larger Than Block-Size Key - "
@@ -87,7 +89,10 @@ TEST(NtlmV2Responses, MatchTheNtlmV2ExampleOfTheProtocolDocument) {
     // The blob behind the proof: versions, time, client challenge, the
     // target information and the zero ends.
     EXPECT_EQ(ToHex(answer.ntResponse.data() + 16, answer.ntResponse.size() - 16),
-              "0101000000000000" "0000000000000000" "aaaaaaaaaaaaaaaa" "00000000" +
+              "0101000000000000"
+              "0000000000000000"
+              "aaaaaaaaaaaaaaaa"
+              "00000000" +
                   ToHex(kTargetInfo) + "00000000");
 }
 

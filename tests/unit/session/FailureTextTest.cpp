@@ -23,7 +23,7 @@ FailureReason Reason(RouteKind route, FailureCause cause, std::string host, uint
 }
 
 // The last cause of the enum; a new cause goes after it and moves this.
-constexpr FailureCause kLastCause = FailureCause::TlsHandshakeFailed;
+constexpr FailureCause kLastCause = FailureCause::NegotiateFailed;
 
 TEST(FailureText, EveryCauseHasItsOwnIdAndText) {
     std::set<std::string> ids;
