@@ -99,7 +99,11 @@ SocksReplyCheck CheckSocks5UserPassReply(std::span<const uint8_t> received) {
 CodecResult<std::vector<uint8_t>> MakeSocks5ConnectRequest(const SocksTarget& target) {
     using Result = CodecResult<std::vector<uint8_t>>;
     if (CodecError error = CheckName(target); error != CodecError::None) return Result::Fail(error);
-    std::vector<uint8_t> out = {5, kCommandConnect, 0};
+    // Reserved whole first: GCC 12 at -O3 misjudges a vector that grows from
+    // an initializer list and reports a false overflow in the inserts below.
+    std::vector<uint8_t> out;
+    out.reserve(3 + 2 + 255 + 2);
+    out.insert(out.end(), {5, kCommandConnect, 0});
     if (target.address) {
         out.push_back(kAddressIPv4);
         out.insert(out.end(), target.address->begin(), target.address->end());
