@@ -223,8 +223,8 @@ int RunAll(const QString& self) {
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("bench.db"));
     QProcess add;
-    add.start(server, {QStringLiteral("account"), QStringLiteral("add"), QStringLiteral("--db"),
-                       db, QStringLiteral("--id"), QStringLiteral("alice"),
+    add.start(server, {QStringLiteral("account"), QStringLiteral("add"), QStringLiteral("--db"), db,
+                       QStringLiteral("--id"), QStringLiteral("alice"),
                        QStringLiteral("--password-file"), QStringLiteral("-")});
     add.write("bench-password\n");
     add.closeWriteChannel();
@@ -236,8 +236,8 @@ int RunAll(const QString& self) {
     if (!peer.waitForStarted()) return 1;
     Settle(500);
     qputenv("OSTIVA_WEB_HOST", QByteArray("127.0.0.1:") + QByteArray::number(kHttpPort));
-    const QString address = QStringLiteral("http://127.0.0.1:%1/admin/pages/helper/index.php?hid=alice")
-                                .arg(kHttpPort);
+    const QString address =
+        QStringLiteral("http://127.0.0.1:%1/admin/pages/helper/index.php?hid=alice").arg(kHttpPort);
     qputenv("OSTIVA_BENCH_ADDRESS", address.toUtf8());
 
     std::vector<long> idle, open, closed, bare;
@@ -258,14 +258,16 @@ int RunAll(const QString& self) {
     peer.waitForFinished(5000);
     if (open.empty()) return 1;
     const double mb = 1024.0;
-    std::printf("history window open, console + web engine PSS = %.1f MB (%d web engine "
-                "processes), bare QDialog + QWebEngineView = %.1f MB, ratio %.3f "
-                "(target <= 1.2)\n",
-                Median(open) / mb, openHelpers, Median(bare) / mb,
-                double(Median(open)) / double(Median(bare)));
-    std::printf("history window closed again: PSS = %.1f MB (%d web engine processes); "
-                "idle before it was first opened: %.1f MB (%d)\n",
-                Median(closed) / mb, closedHelpers, Median(idle) / mb, idleHelpers);
+    std::printf(
+        "history window open, console + web engine PSS = %.1f MB (%d web engine "
+        "processes), bare QDialog + QWebEngineView = %.1f MB, ratio %.3f "
+        "(target <= 1.2)\n",
+        Median(open) / mb, openHelpers, Median(bare) / mb,
+        double(Median(open)) / double(Median(bare)));
+    std::printf(
+        "history window closed again: PSS = %.1f MB (%d web engine processes); "
+        "idle before it was first opened: %.1f MB (%d)\n",
+        Median(closed) / mb, closedHelpers, Median(idle) / mb, idleHelpers);
     return 0;
 }
 

@@ -23,7 +23,7 @@ packages=(
   dpkg-dev lintian desktop-file-utils appstream
   # the desktop: saved passwords in the keyring, and the keyring tests' own
   # D-Bus session and GNOME keyring
-  libsecret-1-dev dbus gnome-keyring
+  libsecret-1-dev dbus gnome-keyring libsecret-tools
   # the notification tests' recording service
   python3-dbus python3-gi
 )
