@@ -12,7 +12,7 @@ cd "$root"
 
 bash scripts/install-deps.sh
 cmake --preset bench >/dev/null
-benches=(key_exchange proxy_tunnel receive_loop rebuild startup tls_login reconnect proxy_auth)
+benches=(key_exchange proxy_tunnel receive_loop rebuild startup tls_login reconnect proxy_auth history_memory)
 cmake --build --preset bench --target "${benches[@]/%/_bench}"
 
 # Only the peers this run starts are stopped at the end; peers that already
@@ -34,6 +34,8 @@ results=build-bench/results
 rm -rf "$results"
 mkdir -p "$results"
 export QT_QPA_PLATFORM=offscreen
+# The web engine of the history benchmark, as root and without a GPU.
+export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"
 for name in "${benches[@]}"; do
   echo "bench: running ${name}_bench" >&2
   "build-bench/bin/${name}_bench" --benchmark_out="$results/$name.json" \

@@ -138,6 +138,30 @@ def main():
     row("Signed in again after a drop, less the first wait / first login (bundled server)",
         milliseconds(again, "reconnect_ms"), milliseconds(again, "login_ms"), show_time,
         at_most(1.5))
+    # The history window: console + web engine PSS against a bare dialog with
+    # a web view of the same page, and after the window is closed again.
+    history = directory / "history_memory.txt"
+    found_open = found_closed = None
+    if history.exists():
+        text = history.read_text()
+        found_open = re.search(r"PSS = ([0-9.]+) MB \((\d+) web engine processes\), "
+                               r"bare QDialog \+ QWebEngineView = ([0-9.]+) MB", text)
+        found_closed = re.search(r"closed again: PSS = ([0-9.]+) MB \((\d+) web engine "
+                                 r"processes\); idle before it was first opened: ([0-9.]+) MB "
+                                 r"\((\d+)\)", text)
+    row("History window open, console + web engine PSS vs bare QDialog + QWebEngineView",
+        float(found_open.group(1)) if found_open else None,
+        float(found_open.group(3)) if found_open else None, show_mb, at_most(1.2))
+    if found_closed:
+        rows.append((f"History window closed again ({found_closed.group(2)} web engine processes "
+                     f"left, {found_open.group(2) if found_open else '?'} while open) "
+                     "vs idle before it was first opened",
+                     show_mb(float(found_closed.group(1))), show_mb(float(found_closed.group(3))),
+                     f"{float(found_closed.group(1)) / float(found_closed.group(3)):.3f}",
+                     "renderer gone"))
+    else:
+        rows.append(("History window closed again vs idle before it was first opened",
+                     "—", "—", "—", "renderer gone"))
 
     header = ("What", "Ours", "Reference", "Ratio", "Target")
     print("| " + " | ".join(header) + " |")

@@ -26,7 +26,7 @@ packages=(
   stunnel4 openssl
   # the desktop: saved passwords in the keyring, and the keyring tests' own
   # D-Bus session and GNOME keyring
-  libsecret-1-dev dbus gnome-keyring
+  libsecret-1-dev dbus gnome-keyring libsecret-tools
   # the notification tests' recording service
   python3-dbus python3-gi
   # Negotiate (Kerberos) through GSSAPI; the test realm's KDC, kadmin.local

@@ -60,8 +60,9 @@ bool Settings::PasswordsInKeyring() const {
 }
 
 std::optional<SecretStatus> Settings::TakeSecretProblem() const {
-    std::optional<SecretStatus> problem = *secretProblem_;
-    secretProblem_->reset();
+    std::lock_guard<std::mutex> hold(secretProblem_->lock);
+    std::optional<SecretStatus> problem = secretProblem_->status;
+    secretProblem_->status.reset();
     return problem;
 }
 
@@ -88,7 +89,7 @@ std::u16string Settings::ReadPassword(const TextKey& key, SecretKind kind,
     if (!inFile.empty() || !secrets_) return inFile;
     std::u16string inKeyring;
     const SecretStatus status = secrets_->Read(kind, account, &inKeyring);
-    if (status == SecretStatus::Locked) *secretProblem_ = SecretStatus::Locked;
+    if (status == SecretStatus::Locked) secretProblem_->Note(SecretStatus::Locked);
     if (status != SecretStatus::Done) return inFile;
     // Cut to the key's capacity, as a value read from the file would be.
     if (inKeyring.size() >= key.capacity) inKeyring.resize(key.capacity - 1);
@@ -100,7 +101,7 @@ bool Settings::SaveInKeyring(SecretKind kind, std::u16string_view account,
     if (!secrets_) return false;
     const SecretStatus status = secrets_->Write(kind, account, password);
     if (status == SecretStatus::Done) return true;
-    if (status != SecretStatus::NoKeyring) *secretProblem_ = SecretStatus::Refused;
+    if (status != SecretStatus::NoKeyring) secretProblem_->Note(SecretStatus::Refused);
     return false;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -196,8 +197,17 @@ class Settings {
 
     Profile profile_;
     std::shared_ptr<SecretStore> secrets_;
-    std::shared_ptr<std::optional<SecretStatus>> secretProblem_ =
-        std::make_shared<std::optional<SecretStatus>>();
+    // Shared by the copies; the session reads the proxy password on its
+    // login thread while the window takes the problem on its own.
+    struct SecretProblem {
+        std::mutex lock;
+        std::optional<SecretStatus> status;
+        void Note(SecretStatus problem) {
+            std::lock_guard<std::mutex> hold(lock);
+            status = problem;
+        }
+    };
+    std::shared_ptr<SecretProblem> secretProblem_ = std::make_shared<SecretProblem>();
 };
 
 }  // namespace ostiva

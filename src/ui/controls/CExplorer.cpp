@@ -1,6 +1,7 @@
 #include "ui/controls/CExplorer.h"
 
 #include <QCoreApplication>
+#include <QHideEvent>
 #include <QUrl>
 #include <QWebEngineView>
 
@@ -41,6 +42,15 @@ void CExplorer::LoadPending() {
 void CExplorer::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     LoadPending();
+}
+
+void CExplorer::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // A minimised window keeps its page; a closed one gives it up.
+    if (event->spontaneous() || view_ == nullptr) return;
+    view_->deleteLater();
+    view_ = nullptr;
+    pending_ = !address_.isEmpty();
 }
 
 void CExplorer::resizeEvent(QResizeEvent* event) {

@@ -5,6 +5,10 @@
 // hidden at start-up costs nothing until the technician opens it; an address
 // asked for before that is loaded then.
 //
+// Hidden (the history window closed), the view is let go, and with it the
+// web engine's renderer and the page's memory; the next showing loads the
+// address again.
+//
 // Processes that use it call CExplorer::PrepareApplication() before making
 // the QApplication. Running as root needs QTWEBENGINE_CHROMIUM_FLAGS=
 // "--no-sandbox" (or QTWEBENGINE_DISABLE_SANDBOX=1) in the environment.
@@ -38,6 +42,7 @@ class CExplorer : public QWidget {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
   private:
