@@ -21,6 +21,8 @@ packages=(
   iproute2 procps python3
   # packages: make package and its checks
   dpkg-dev lintian desktop-file-utils appstream
+  # reconnection's long test: a DROP rule in the test's own network namespace
+  iptables
 )
 
 missing=()
