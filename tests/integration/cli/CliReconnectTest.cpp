@@ -152,7 +152,16 @@ TEST_F(CliReconnect, DropAndCloseSignInAgainKeepingTheCodes) {
 
     ASSERT_EQ(server->Control("close alice"), "OK");
     LostAndBack(events, "connection_closed");
-    StatusArrives(*server, events, codes[2], "2", "Connected");
+    ASSERT_EQ(server->Control("status " + std::to_string(codes[2]) + " 2 77 10.0.0.5 10.0.0.6 " +
+                              "\"2024-05-01 10:00:00\" 14"),
+              "OK delivered");
+    events.Expect("status");
+    // A report typed while disconnected is saved once signed in again.
+    cli->Send(R"({"cmd":"report","code":)" + std::to_string(codes[2]) +
+              R"(,"company":"Kept Ltd"})");
+    const std::string reports =
+        server->WaitFor("reports alice", [](const std::string& a) { return !ListOf(a).empty(); });
+    EXPECT_NE(reports.find("Kept Ltd"), std::string::npos) << reports;
 
     // The codes stay listed and usable, and a new one can be asked for.
     cli->Send(R"({"cmd":"delete","code":)" + std::to_string(codes[1]) + "}");

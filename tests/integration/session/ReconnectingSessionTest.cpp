@@ -159,9 +159,9 @@ TEST(ReconnectingSessionRaces, CancelAndCloseAtAnyMomentEndCleanly) {
                       console->listener.reconnected + console->listener.stopped,
                   heard);
         console.reset();
-        ASSERT_TRUE(WaitUntil(
-            [&] { return ListOf(server.Control("sessions")) == nlohmann::json::array(); }))
-            << round;
+        ASSERT_TRUE(WaitUntil([&] {
+            return ListOf(server.Control("sessions")) == nlohmann::json::array();
+        })) << round;
     }
 }
 
