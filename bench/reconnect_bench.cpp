@@ -134,8 +134,7 @@ class Waiter final : public ReconnectListener {
         changed_.wait_for(lock, std::chrono::seconds(20),
                           [&] { return reconnectedAt_.has_value() || stopped_; });
         if (!reconnectedAt_ || attempts_ != 1) return -1;
-        return std::chrono::duration<double>(*reconnectedAt_ - from).count() -
-               firstDelayMs_ / 1e3;
+        return std::chrono::duration<double>(*reconnectedAt_ - from).count() - firstDelayMs_ / 1e3;
     }
 
   private:
@@ -206,8 +205,10 @@ void BM_ReconnectBesideFirstLogin(benchmark::State& state) {
                     reconnectTotal / loginTotal);
     }
 }
-BENCHMARK(BM_ReconnectBesideFirstLogin)->UseManualTime()->Iterations(20)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_ReconnectBesideFirstLogin)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

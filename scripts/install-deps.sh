@@ -32,6 +32,8 @@ packages=(
   # Negotiate (Kerberos) through GSSAPI; the test realm's KDC, kadmin.local
   # and kinit; the NTLMv2 test peer's reference (impacket's NTLM functions)
   libkrb5-dev krb5-kdc krb5-admin-server krb5-user python3-impacket
+  # reconnection's long test: a DROP rule in the test's own network namespace
+  iptables
 )
 
 missing=()

@@ -366,19 +366,50 @@ void ManagerEndToEndTest::droppedConnectionSignsInAgainKeepingTheWindow() {
     QVERIFY2(console.WaitFor([&] { return console.Codes().size() == 1; }),
              console.First().readAll().constData());
     const int code = console.Codes().first().toObject().value(QStringLiteral("code")).toInt();
-    QCOMPARE(server.Control("drop alice"), std::string("OK"));
-    QVERIFY(console.WaitFor([&] {
-        return console.Main().value(QStringLiteral("notice")).toString() ==
-               QStringLiteral("Reconnected");
-    }));
-    QVERIFY(console.Main().value(QStringLiteral("online")).toBool());
-    QVERIFY(!console.State().contains(QStringLiteral("messageBox")));
-    // No second code was asked for, and the listed one follows its statuses.
+    const std::string c = std::to_string(code);
+    // Connected, with a report being typed.
+    QCOMPARE(
+        server.Control("status " + c + " 2 77 10.0.0.5 192.168.1.20 \"2024-05-01 10:00:00\" 14"),
+        std::string("OK delivered"));
+    QVERIFY(console.WaitFor([&] { return console.Enabled(1045); }));
+    console.Command(QStringLiteral("type 1021 Kept Ltd"));
+
+    for (const char* control : {"drop alice", "close alice"}) {
+        // The last round's "Reconnected" has gone: what follows is this round's.
+        QVERIFY(
+            console.WaitFor([&] { return !console.Main().contains(QStringLiteral("notice")); }));
+        QCOMPARE(server.Control(control), std::string("OK"));
+        QVERIFY2(console.WaitFor([&] {
+            return console.Main().value(QStringLiteral("notice")).toString() ==
+                   QStringLiteral("Reconnected");
+        }),
+                 control);
+        QVERIFY(console.Main().value(QStringLiteral("online")).toBool());
+        QVERIFY(!console.State().contains(QStringLiteral("messageBox")));
+    }
+    // The code and the typed text stay, no second code was asked for, and
+    // Save and Create work again.
     QCOMPARE(console.Codes().size(), 1);
-    QCOMPARE(server.Control("status " + std::to_string(code) + " 3"), std::string("OK delivered"));
+    QCOMPARE(console.Text(1021), QStringLiteral("Kept Ltd"));
+    QVERIFY(console.Enabled(1045));
+    console.Command(QStringLiteral("click 1045"));
+    const std::string reports = server.WaitFor(
+        "reports alice",
+        [](const std::string& answer) { return answer.find("Kept Ltd") != std::string::npos; },
+        kWaitMs);
+    QVERIFY2(reports.find("Kept Ltd") != std::string::npos, reports.c_str());
+    console.Command(QStringLiteral("click 1016"));
+    QVERIFY(console.WaitFor([&] { return console.Codes().size() == 2; }));
+    // A status for the listed code still reaches it.
+    QCOMPARE(server.Control("status " + c + " 3"), std::string("OK delivered"));
     QVERIFY(console.WaitFor([&] {
-        return console.Codes().first().toObject().value(QStringLiteral("state")).toInt() == 3;
+        for (const QJsonValue& entry : console.Codes()) {
+            if (entry.toObject().value(QStringLiteral("code")).toInt() == code)
+                return entry.toObject().value(QStringLiteral("state")).toInt() == 3;
+        }
+        return false;
     }));
+    QCOMPARE(server.Control("sessions"), std::string("OK [\"alice\"]"));
     console.Command(QStringLiteral("close"));
     QVERIFY(
         console.WaitFor([&] { return console.State().contains(QStringLiteral("messageBox")); }));

@@ -4,7 +4,10 @@
 // the same database. The console must sign in again by itself, keep its
 // codes, and refuse server commands while it is disconnected.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +20,7 @@
 #include "CliProcess.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
+#include "support/TestServices.h"
 
 namespace ostiva::test {
 namespace {
@@ -29,6 +33,7 @@ constexpr uint16_t kRestartPort = 39260;
 constexpr uint16_t kPasswordPort = 39261;
 constexpr uint16_t kLongDownPort = 39262;
 constexpr uint16_t kSoakPort = 39263;
+constexpr uint16_t kSilentPort = 39264;
 
 json ListOf(const std::string& answer) {
     if (answer.rfind("OK ", 0) != 0) return json::array();
@@ -147,7 +152,16 @@ TEST_F(CliReconnect, DropAndCloseSignInAgainKeepingTheCodes) {
 
     ASSERT_EQ(server->Control("close alice"), "OK");
     LostAndBack(events, "connection_closed");
-    StatusArrives(*server, events, codes[2], "2", "Connected");
+    ASSERT_EQ(server->Control("status " + std::to_string(codes[2]) + " 2 77 10.0.0.5 10.0.0.6 " +
+                              "\"2024-05-01 10:00:00\" 14"),
+              "OK delivered");
+    events.Expect("status");
+    // A report typed while disconnected is saved once signed in again.
+    cli->Send(R"({"cmd":"report","code":)" + std::to_string(codes[2]) +
+              R"(,"company":"Kept Ltd"})");
+    const std::string reports =
+        server->WaitFor("reports alice", [](const std::string& a) { return !ListOf(a).empty(); });
+    EXPECT_NE(reports.find("Kept Ltd"), std::string::npos) << reports;
 
     // The codes stay listed and usable, and a new one can be asked for.
     cli->Send(R"({"cmd":"delete","code":)" + std::to_string(codes[1]) + "}");
@@ -310,6 +324,74 @@ TEST(CliReconnectLong, SoakOfTwoHundredDrops) {
     // kB: a leak of a session per drop would pass this many times over.
     EXPECT_LE(proc("VmRSS") - memoryAfterWarmUp, 1024) << memoryAfterWarmUp;
     EXPECT_EQ(ListOf(server.Control("sessions")), json::array({"alice"}));
+}
+
+// A network namespace of the test's own (ostiva-rc-*, only its loopback up)
+// that the test thread enters: the server and the console it starts run
+// there, and a DROP rule there swallows their packets without a word.
+class SilentNamespace {
+  public:
+    SilentNamespace() : name_("ostiva-rc-drop-" + std::to_string(::getpid())) {
+        home_ = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+        if (home_ < 0 || !Run("ip netns add " + name_) ||
+            !Run("ip -n " + name_ + " link set lo up")) {
+            return;
+        }
+        const int fd = ::open(("/var/run/netns/" + name_).c_str(), O_RDONLY | O_CLOEXEC);
+        entered_ = fd >= 0 && ::setns(fd, CLONE_NEWNET) == 0;
+        if (fd >= 0) ::close(fd);
+    }
+    ~SilentNamespace() {
+        if (entered_) ::setns(home_, CLONE_NEWNET);
+        if (home_ >= 0) ::close(home_);
+        Run("ip netns del " + name_);
+    }
+    bool Entered() const { return entered_; }
+    // Every TCP segment to or from `port` is dropped (true), or passes again.
+    bool Silence(uint16_t port, bool on) const {
+        const std::string action = on ? " -A" : " -D";
+        const std::string p = std::to_string(port);
+        return Run("ip netns exec " + name_ + " iptables" + action + " INPUT -p tcp --dport " + p +
+                   " -j DROP") &&
+               Run("ip netns exec " + name_ + " iptables" + action + " INPUT -p tcp --sport " + p +
+                   " -j DROP");
+    }
+
+  private:
+    static bool Run(const std::string& command) {
+        return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+    }
+    std::string name_;
+    int home_ = -1;
+    bool entered_ = false;
+};
+
+// A connection whose packets vanish after the login: nothing comes back, no
+// reset, no close. Keep-alive and the unacknowledged-send limit find it
+// within about 90 s, and once the packets pass again the console is back.
+TEST(CliReconnectLong, SilentlyDroppedConnectionIsFoundAndReconnected) {
+    if (::geteuid() != 0) OSTIVA_GTEST_MISSING_PEER("a network namespace needs root");
+    SilentNamespace space;
+    if (!space.Entered()) OSTIVA_GTEST_MISSING_PEER("the test's network namespace");
+    ServerProcess::Options options;
+    options.port = kSilentPort;
+    ServerProcess server(options);
+    ASSERT_TRUE(server.IsRunning()) << server.Log();
+    CliProcess cli(
+        CliProcess::Options{{"--id", "alice", "--reconnect"}, "secret-a", Settings(kSilentPort)});
+    ASSERT_TRUE(cli.NextEvent().has_value()) << cli.Errors();
+    Events events(cli);
+
+    ASSERT_TRUE(space.Silence(kSilentPort, true));
+    json lost = events.Expect("connection_lost", 100000);
+    EXPECT_EQ(lost["reason"]["step"], "session") << lost.dump();
+    EXPECT_EQ(lost["reason"]["cause"], "timed_out") << lost.dump();
+    ASSERT_TRUE(space.Silence(kSilentPort, false));
+    // The server may still hold the silent session: the new login replaces it.
+    events.Expect("reconnected", 60000);
+    EXPECT_EQ(ListOf(server.Control("sessions")), json::array({"alice"}));
+    cli.Send(R"({"cmd":"create"})");
+    events.Expect("code_created");
 }
 
 }  // namespace

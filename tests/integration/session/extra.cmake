@@ -11,3 +11,6 @@ target_link_libraries(slow_lookup_probe PRIVATE ostiva_core)
 add_dependencies(${target} slow_lookup_probe)
 target_compile_definitions(${target} PRIVATE
   SLOW_LOOKUP_PROBE_PATH="$<TARGET_FILE:slow_lookup_probe>")
+# The reconnecting session's threads against the real server (also under
+# ThreadSanitizer).
+list(APPEND threaded_suites ReconnectingSessionRaces)
