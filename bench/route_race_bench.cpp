@@ -54,11 +54,10 @@ std::string Accounts() {
 
 class Bench {
   public:
-    Bench() : server_(Options()) {
-        std::filesystem::create_directories(dir_);
-    }
+    Bench() : server_(Options()) { std::filesystem::create_directories(dir_); }
     void Forget() {
-        for (const char* side : {"DROP", "REFUSE"}) std::filesystem::remove(dir_ + "/" + side + ".dat");
+        for (const char* side : {"DROP", "REFUSE"})
+            std::filesystem::remove(dir_ + "/" + side + ".dat");
     }
     bool Ready() const { return server_.IsRunning() && peers_.count("SQUID_PORT") != 0; }
 
@@ -75,8 +74,8 @@ class Bench {
         std::u16string helper = FromUtf8("h" + std::to_string(next_++ % kHelpers));
         double seconds = -1;
         std::thread inside([&] {
-            int fd = ::open(("/var/run/netns/" + peers_[side + "_NETNS"]).c_str(),
-                            O_RDONLY | O_CLOEXEC);
+            int fd =
+                ::open(("/var/run/netns/" + peers_[side + "_NETNS"]).c_str(), O_RDONLY | O_CLOEXEC);
             if (fd < 0) return;
             bool entered = ::setns(fd, CLONE_NEWNET) == 0;
             ::close(fd);
@@ -188,8 +187,8 @@ int main(int argc, char** argv) {
         if (ratio == reporter.ratios.end()) {
             std::printf("%s: no ratio (the benchmark was skipped)\n", name);
         } else {
-            std::printf("%s: login through squid, direct dropped / direct refused = %.3f%s\n",
-                        name, ratio->second,
+            std::printf("%s: login through squid, direct dropped / direct refused = %.3f%s\n", name,
+                        ratio->second,
                         std::string(name) == "BM_RememberedRoute" ? " (target <= 1.3)" : "");
         }
     }
