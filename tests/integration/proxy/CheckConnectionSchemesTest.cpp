@@ -49,17 +49,16 @@ class CheckConnectionSchemes : public ::testing::TestWithParam<SchemeCase> {
     }
 
     // The check's JSON lines and exit status, run inside the namespace.
-    int Run(const std::string& password, std::vector<nlohmann::json>* events,
-            std::string* output) {
+    int Run(const std::string& password, std::vector<nlohmann::json>* events, std::string* output) {
         std::string settings = (dir.path() / "info.dat").string();
         std::ofstream(settings) << "[server]\nsvr_addr=127.0.0.1\nsvr_port=" << server.Port()
                                 << "\n[proxy]\nuse=1\naddr=" << services.Value("NETNS_HOST_ADDR")
                                 << "\nport=" << services.Value(GetParam().portKey)
                                 << "\nid=" << services.Value(GetParam().userKey)
                                 << "\npw=" << password << "\n";
-        std::string command = "timeout 60 ip netns exec " + services.Value("NETNS") +
-                              " " OSTIVA_BINARY_DIR "/bin/ostiva-cli --check-connection --settings " +
-                              settings;
+        std::string command =
+            "timeout 60 ip netns exec " + services.Value("NETNS") +
+            " " OSTIVA_BINARY_DIR "/bin/ostiva-cli --check-connection --settings " + settings;
         FILE* pipe = ::popen(command.c_str(), "r");
         if (!pipe) return -1;
         char buffer[4096];
@@ -70,14 +69,15 @@ class CheckConnectionSchemes : public ::testing::TestWithParam<SchemeCase> {
         while (start < output->size()) {
             size_t end = output->find('\n', start);
             if (end == std::string::npos) end = output->size();
-            events->push_back(nlohmann::json::parse(output->substr(start, end - start), nullptr,
-                                                    false));
+            events->push_back(
+                nlohmann::json::parse(output->substr(start, end - start), nullptr, false));
             start = end + 1;
         }
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    static std::string DetailOf(const std::vector<nlohmann::json>& events, const std::string& step) {
+    static std::string DetailOf(const std::vector<nlohmann::json>& events,
+                                const std::string& step) {
         for (const auto& event : events) {
             if (event.value("route", "") == "http_connect" && event.value("step", "") == step) {
                 return event.value("detail", "");
@@ -120,8 +120,8 @@ TEST_P(CheckConnectionRefused, AWrongPasswordFailsWithItsReasonAndNoSocksRequest
     ASSERT_TRUE(result.contains("routes")) << output;
     std::vector<std::string> causes;
     for (const auto& route : result["routes"]) causes.push_back(route.value("cause", ""));
-    EXPECT_EQ(causes, (std::vector<std::string>{"refused", "credentials_refused",
-                                                "not_socks_proxy", "not_socks_proxy"}))
+    EXPECT_EQ(causes, (std::vector<std::string>{"refused", "credentials_refused", "not_socks_proxy",
+                                                "not_socks_proxy"}))
         << output;
     EXPECT_EQ(output.find("wrong-Pass-1"), std::string::npos);
 }
