@@ -117,6 +117,16 @@ def main():
     row("Start-up to the login window vs bare Qt dialog (offscreen)",
         milliseconds(paired, "ours_ms"), milliseconds(paired, "bare_ms"), show_time)
 
+    # ---- route race ----
+    race = load(directory, "route_race")
+    for label, name, target in (
+            ("remembered route", "BM_RememberedRoute", at_most(1.3)),
+            ("first login, nothing remembered", "BM_FirstLogin", None)):
+        pair = race.get(name, {})
+        row(f"Login through squid, direct dropped / direct refused ({label})",
+            milliseconds(pair, "dropped_ms"), milliseconds(pair, "refused_ms"),
+            show_time, target)
+
     ours_mb = None
     text = directory / "rebuild.txt"
     if text.exists():

@@ -19,6 +19,8 @@ packages=(
   # test peers and the headless display
   squid apache2-utils dante-server microsocks curl xvfb xauth x11-utils imagemagick
   iproute2 procps python3
+  # route-race tests: the drop rule in their namespace
+  nftables
   # packages: make package and its checks
   dpkg-dev lintian desktop-file-utils appstream
   # TLS: the terminator the tests put in front of the plain server, and the

@@ -53,9 +53,9 @@ std::u16string StepText(const ConnectionCheckStep& step, const TextLookup& text)
     if (step.step == "won") return text(StringId::CheckStepWon, u"");
     if (step.step == "closed") return text(StringId::CheckStepClosed, u"");
     if (step.step == "key_exchange") {
-        return text(step.ok ? StringId::CheckStepKeyExchangeDone
-                            : StringId::CheckStepKeyExchangeFailed,
-                    u"");
+        return text(
+            step.ok ? StringId::CheckStepKeyExchangeDone : StringId::CheckStepKeyExchangeFailed,
+            u"");
     }
     if (step.step == "tried_first") return text(StringId::CheckStepTriedFirst, u"");
     // A step a later layer adds before its text exists: its id and detail.
@@ -88,8 +88,8 @@ std::vector<std::u16string> ConnectionTestLines(const ConnectionCheckReport& rep
         lines.push_back(std::move(line));
     }
     if (report.Succeeded()) {
-        lines.push_back(text(StringId::ConnectionTestReached,
-                             RouteLabel(*report.winner, input, text)));
+        lines.push_back(
+            text(StringId::ConnectionTestReached, RouteLabel(*report.winner, input, text)));
     } else if (report.winner) {
         lines.push_back(text(StringId::ConnectionTestKeyExchangeFailed,
                              RouteLabel(*report.winner, input, text)));

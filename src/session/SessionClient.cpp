@@ -221,7 +221,8 @@ void SessionClient::Attempt(SocketIPv4& attempt, std::u16string_view id,
     // The route that worked last with these proxy settings goes first.
     const std::string fingerprint = ProxySettingsFingerprint(
         attempt.proxyMode, attempt.proxyHost.view(), attempt.proxyPort, attempt.proxyId.view());
-    if (auto last = RecallRoute(settings_, fingerprint); last && chain.size() > 1) {
+    const std::optional<RouteKind> last = RecallRoute(settings_, fingerprint);
+    if (last && chain.size() > 1) {
         chain.PreferFirst(*last);
         attempt.proxyTrace.push_back(std::string("routes: ") + RouteKindId(*last) +
                                      " first, it worked last time with these proxy settings");
@@ -238,9 +239,12 @@ void SessionClient::Attempt(SocketIPv4& attempt, std::u16string_view id,
         std::lock_guard<std::mutex> guard(attemptLock_);
         chain_ = nullptr;
     }
-    if (connected && chain.Winner()) {
-        // Not written when unchanged; a file that cannot be written only
-        // costs the next login its head start.
+    // Kept only where there is a choice of routes, and not for the direct
+    // route that goes first anyway unless it replaces another; not written
+    // when unchanged. A file that cannot be written only costs the next
+    // login its head start.
+    if (connected && chain.Winner() && chain.size() > 1 &&
+        (last || *chain.Winner() != RouteKind::Direct)) {
         RememberRoute(settings_, *chain.Winner(), fingerprint);
     }
     if (!connected) {

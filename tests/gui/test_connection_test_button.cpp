@@ -80,7 +80,8 @@ class ConnectionTestButtonTest : public QObject {
 void ConnectionTestButtonTest::initTestCase() {
     QVERIFY2(server_.IsRunning(), server_.Log().c_str());
     if (peers_.count("SQUID_PORT") == 0) {
-        OSTIVA_QTEST_MISSING_PEER("no route-race peers; scripts/route-race-peers.sh start makes them");
+        OSTIVA_QTEST_MISSING_PEER(
+            "no route-race peers; scripts/route-race-peers.sh start makes them");
     }
     rootNamespace_ = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
 }

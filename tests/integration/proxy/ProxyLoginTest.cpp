@@ -87,8 +87,8 @@ class ProxyLogin : public ::testing::Test {
         return failure.message ? ToUtf8(failure.message->EnglishText()) : std::string();
     }
 
-    // Short limits: a wrong password makes the chain try SOCKS on squid,
-    // which waits silently for bytes it cannot read.
+    // Short limits: a peer that does not speak the route's protocol (SOCKS
+    // to an HTTP proxy that gave no status line) waits silently.
     static void QuickTimeouts(Console& console) {
         SessionClient::Timeouts timeouts;
         timeouts.connectMs = 2000;
@@ -175,6 +175,11 @@ TEST_P(ProxyLoginRefused, WrongCredentialsFailAfterEveryMethodWasTried) {
         } else {
             EXPECT_NE(speaking.status, 0);
         }
+    }
+    // squid answered with a status line: no SOCKS request went to its port.
+    if (isSquid) {
+        EXPECT_EQ(failure.routes[2].cause, FailureCause::NotSocksProxy) << FailureText(console);
+        EXPECT_EQ(failure.routes[3].cause, FailureCause::NotSocksProxy) << FailureText(console);
     }
     for (size_t i = 1; i < failure.routes.size(); ++i) {
         EXPECT_EQ(failure.routes[i].host, services.Value("NETNS_HOST_ADDR")) << i;
