@@ -18,18 +18,13 @@ cmake --build --preset bench --target "${benches[@]/%/_bench}"
 # Only the peers this run starts are stopped at the end; peers that already
 # ran (another run's tests use them) are left running.
 started=build-bench/test-peers.started
-<<<<<<< HEAD
-# The Kerberos and NTLMv2 peers (scripts/auth-services.sh) the same way.
+# The Kerberos and NTLMv2 peers (scripts/auth-services.sh) the same way, and
+# the route-race namespaces with their squid.
 auth_started=build-bench/auth-peers.started
 trap 'bash scripts/auth-services.sh stop --only "$auth_started" >/dev/null
+bash scripts/route-race-peers.sh stop >/dev/null
 bash scripts/test-services.sh stop --only "$started" >/dev/null' EXIT
-=======
-trap 'bash scripts/test-services.sh stop --only "$started" >/dev/null' EXIT
-# ---- route race: its namespaces and squid, stopped again at the end ----
-trap 'bash scripts/test-services.sh stop --only "$started" >/dev/null
-bash scripts/route-race-peers.sh stop >/dev/null' EXIT
 bash scripts/route-race-peers.sh start || echo "bench: the route-race peers did not start" >&2
->>>>>>> routes
 # A peer whose port is briefly taken gets a second chance; a peer that still
 # does not start leaves its row of the table empty.
 bash scripts/test-services.sh start --record "$started" ||
