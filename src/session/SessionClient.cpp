@@ -355,9 +355,9 @@ void SessionClient::StartTls(SocketIPv4& attempt, RouteKind route) {
         TlsOutcome outcome = attempt.StartTls(options);
         if (outcome.ok) return;
         ThrowIfCancelled();
+        // The library's own words (outcome.detail) stay out: they are
+        // English only, and the cause says what the technician can act on.
         reason.cause = outcome.cause;
-        // The library's word only where no cause of our own says more.
-        if (outcome.cause == FailureCause::TlsHandshakeFailed) reason.detail = outcome.detail;
     }
     PromptMessage message = Message(StringId::ConnectionFailed);
     message.routes = {reason};

@@ -69,7 +69,7 @@ struct TlsClientOptions {
 bool IsWellFormedPin(std::string_view pin);
 
 // The pin of a PEM certificate's public key ("sha256//..."); nothing when it
-// cannot be read. For tests and for technicians who want to set tls_pin.
+// cannot be read. The same value as the README's openssl commands print.
 std::optional<std::string> PinOfCertificatePem(std::string_view pem);
 
 // The server's certificate and key, loaded once and shared by every

@@ -205,7 +205,7 @@ TEST(TlsMismatch, APlainServerFailsATlsConsoleAtTheTlsStep) {
     ExpectNoLoginReached(server);
 }
 
-TEST(TlsMismatch, ATlsServerFailsAPlainConsoleWithoutSendingTheLogin) {
+TEST(TlsMismatch, ATlsServerFailsAPlainConsoleAndNeverReadsItsLogin) {
     ServerProcess server(TlsServerOptions(RunCertificates().Good()));
     ASSERT_TRUE(server.IsRunning()) << server.Log();
     Console console(server);

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <regex>
 #include <thread>
 
 #include "TlsFixture.h"
@@ -108,9 +107,19 @@ INSTANTIATE_TEST_SUITE_P(Peers, TlsThroughProxy, ::testing::ValuesIn(kProxies),
 std::string StunnelConfiguration(uint16_t serverPort, const CertificateFiles& files) {
     std::string text =
         ReadTextFile(std::string(OSTIVA_SOURCE_DIR) + "/packaging/stunnel/ostiva-session-tls.conf");
+    // Line by line (no std::regex: GCC 12 warns inside it under ASan).
     auto set = [&](const std::string& key, const std::string& value) {
-        std::regex line("^" + key + " = .*$", std::regex::multiline);
-        text = std::regex_replace(text, line, key + " = " + value);
+        std::string prefix = key + " = ";
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            if (text.compare(start, prefix.size(), prefix) == 0) {
+                text.replace(start, end - start, prefix + value);
+                end = start + prefix.size() + value.size();
+            }
+            start = end + 1;
+        }
     };
     set("accept", "127.0.0.1:" + std::to_string(kStunnelPort));
     set("connect", "127.0.0.1:" + std::to_string(serverPort));
