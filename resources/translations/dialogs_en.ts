@@ -133,6 +133,8 @@
     <message>
         <source>Connection test</source>
         <translation>Connection test</translation>
+    </message>
+    <message>
         <source>Session Server</source>
         <translation>Session Server</translation>
     </message>

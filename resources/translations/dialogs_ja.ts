@@ -133,6 +133,8 @@
     <message>
         <source>Connection test</source>
         <translation>接続テストの結果</translation>
+    </message>
+    <message>
         <source>Session Server</source>
         <translation>セッションサーバー</translation>
     </message>

@@ -447,6 +447,8 @@
     <message>
         <source>proxy step: %s</source>
         <translation>proxy step: %s</translation>
+    </message>
+    <message>
         <source>TLS connection to %s</source>
         <translation>TLS connection to %s</translation>
     </message>
@@ -477,6 +479,8 @@
     <message>
         <source>the TLS handshake failed</source>
         <translation>the TLS handshake failed</translation>
+    </message>
+    <message>
         <source>Connection lost — reconnecting in %s s</source>
         <translation>Connection lost — reconnecting in %s s</translation>
     </message>
@@ -507,6 +511,8 @@
     <message>
         <source>Reconnect automatically</source>
         <translation>Reconnect automatically</translation>
+    </message>
+    <message>
         <source>The keyring is locked, so the saved password could not be read. Unlock the keyring, or type the password.</source>
         <translation>The keyring is locked, so the saved password could not be read. Unlock the keyring, or type the password.</translation>
     </message>
@@ -545,6 +551,8 @@
     <message>
         <source>Ostiva Manager: signed out</source>
         <translation>Ostiva Manager: signed out</translation>
+    </message>
+    <message>
         <source>no Kerberos ticket for the proxy, and no proxy user name and password to get one</source>
         <translation>no Kerberos ticket for the proxy, and no proxy user name and password to get one</translation>
     </message>

@@ -447,6 +447,8 @@
     <message>
         <source>proxy step: %s</source>
         <translation>プロキシの段階: %s</translation>
+    </message>
+    <message>
         <source>TLS connection to %s</source>
         <translation>%s への TLS 接続</translation>
     </message>
@@ -477,6 +479,8 @@
     <message>
         <source>the TLS handshake failed</source>
         <translation>TLS ハンドシェイクに失敗しました</translation>
+    </message>
+    <message>
         <source>Connection lost — reconnecting in %s s</source>
         <translation>サーバーとの接続が切れました — %s 秒後に再接続します</translation>
     </message>
@@ -507,6 +511,8 @@
     <message>
         <source>Reconnect automatically</source>
         <translation>自動的に再接続する</translation>
+    </message>
+    <message>
         <source>The keyring is locked, so the saved password could not be read. Unlock the keyring, or type the password.</source>
         <translation>キーリングがロックされているため、保存したパスワードを読み取れませんでした。キーリングのロックを解除するか、パスワードを入力してください。</translation>
     </message>
@@ -545,6 +551,8 @@
     <message>
         <source>Ostiva Manager: signed out</source>
         <translation>Ostiva Manager: サインアウト</translation>
+    </message>
+    <message>
         <source>no Kerberos ticket for the proxy, and no proxy user name and password to get one</source>
         <translation>プロキシ用の Kerberos チケットがなく、取得するためのプロキシのユーザー名とパスワードも設定されていません</translation>
     </message>

@@ -271,6 +271,8 @@ void CSettingDlg::BuildControls() {
         Place(units, Rect{kTestButtonX, kTestButtonY, kTestButtonW, kTestButtonH}));
     testButton_->setAutoDefault(false);
     connect(testButton_, &QPushButton::clicked, this, &CSettingDlg::OnTestConnection);
+
+    BuildReconnectBox();
 }
 
 void CSettingDlg::StopConnectionTest() {
@@ -322,7 +324,6 @@ void CSettingDlg::OnTestConnection() {
             },
             Qt::QueuedConnection);
     });
-    BuildReconnectBox();
 }
 
 // ---- reconnection ----
