@@ -68,10 +68,14 @@ constexpr int kTestButtonH = 14;
 // Template 146, 201 x 288 dialog units, before the banner: three groups one
 // under another, the note, then Default at the bottom left and Save and
 // Cancel at the bottom right. A fourth group below the viewer's shows the
-// session server's TLS keys (read only) and moves the rest down.
+// session server's TLS keys (read only) and moves the rest down; the note on
+// where passwords are kept takes a second line (it names the file) and moves
+// the buttons down again.
 constexpr int kServerGroupHeight = 34;
+constexpr int kStorageNoteExtra = 9;
+constexpr int kBelowNotes = kServerGroupHeight + kStorageNoteExtra;
 constexpr int kWidth = 201;
-constexpr int kHeight = 288 + kServerGroupHeight;
+constexpr int kHeight = 288 + kBelowNotes;
 
 struct Rect {
     int x, y, w, h;
@@ -100,10 +104,10 @@ constexpr Rect kServerTlsBox{16, 259, 40, 10};
 constexpr Rect kServerPinLabel{58, 260, 40, 8};
 constexpr Rect kServerPinEdit{100, 257, 84, 14};
 constexpr Rect kNote{7, 246 + kServerGroupHeight, 190, 10};
-constexpr Rect kPasswordStorageNote{7, 255 + kServerGroupHeight, 190, 9};
-constexpr Rect kDefaultRect{7, 266 + kServerGroupHeight, 50, 14};
-constexpr Rect kSaveRect{90, 266 + kServerGroupHeight, 50, 14};
-constexpr Rect kCancelRect{144, 266 + kServerGroupHeight, 50, 14};
+constexpr Rect kPasswordStorageNote{7, 255 + kServerGroupHeight, 190, 9 + kStorageNoteExtra};
+constexpr Rect kDefaultRect{7, 266 + kBelowNotes, 50, 14};
+constexpr Rect kSaveRect{90, 266 + kBelowNotes, 50, 14};
+constexpr Rect kCancelRect{144, 266 + kBelowNotes, 50, 14};
 
 QRect Place(const DialogUnits& units, const Rect& r, int dy = 0) {
     return units.Rect(r.x, r.y + dy, r.w, r.h);
@@ -243,6 +247,8 @@ void CSettingDlg::BuildControls() {
                    this);
     storage->setObjectName(QString::fromLatin1(kPasswordStorage));
     storage->setGeometry(Place(units, kPasswordStorageNote));
+    storage->setWordWrap(true);
+    storage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     storage->setToolTip(storage->text());
 
     auto button = [&](const char* text, const char* name, const Rect& r, int picture) {
