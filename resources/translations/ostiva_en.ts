@@ -447,8 +447,22 @@
     <message>
         <source>proxy step: %s</source>
         <translation>proxy step: %s</translation>
+    </message>
+    <message>
         <source>TLS connection to %s</source>
         <translation>TLS connection to %s</translation>
+    </message>
+    <message>
+        <source>TLS established: %s</source>
+        <translation>TLS established: %s</translation>
+    </message>
+    <message>
+        <source>TLS failed: %s</source>
+        <translation>TLS failed: %s</translation>
+    </message>
+    <message>
+        <source>The TLS connection to the server failed: %s</source>
+        <translation>The TLS connection to the server failed: %s</translation>
     </message>
     <message>
         <source>the server&apos;s certificate has expired</source>
