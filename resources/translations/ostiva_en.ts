@@ -491,6 +491,8 @@
     <message>
         <source>the TLS handshake failed</source>
         <translation>the TLS handshake failed</translation>
+    </message>
+    <message>
         <source>Connection lost — reconnecting in %s s</source>
         <translation>Connection lost — reconnecting in %s s</translation>
     </message>
@@ -521,6 +523,8 @@
     <message>
         <source>Reconnect automatically</source>
         <translation>Reconnect automatically</translation>
+    </message>
+    <message>
         <source>The keyring is locked, so the saved password could not be read. Unlock the keyring, or type the password.</source>
         <translation>The keyring is locked, so the saved password could not be read. Unlock the keyring, or type the password.</translation>
     </message>
@@ -559,6 +563,8 @@
     <message>
         <source>Ostiva Manager: signed out</source>
         <translation>Ostiva Manager: signed out</translation>
+    </message>
+    <message>
         <source>no Kerberos ticket for the proxy, and no proxy user name and password to get one</source>
         <translation>no Kerberos ticket for the proxy, and no proxy user name and password to get one</translation>
     </message>

@@ -491,6 +491,8 @@
     <message>
         <source>the TLS handshake failed</source>
         <translation>TLS ハンドシェイクに失敗しました</translation>
+    </message>
+    <message>
         <source>Connection lost — reconnecting in %s s</source>
         <translation>サーバーとの接続が切れました — %s 秒後に再接続します</translation>
     </message>
@@ -521,6 +523,8 @@
     <message>
         <source>Reconnect automatically</source>
         <translation>自動的に再接続する</translation>
+    </message>
+    <message>
         <source>The keyring is locked, so the saved password could not be read. Unlock the keyring, or type the password.</source>
         <translation>キーリングがロックされているため、保存したパスワードを読み取れませんでした。キーリングのロックを解除するか、パスワードを入力してください。</translation>
     </message>
@@ -559,6 +563,8 @@
     <message>
         <source>Ostiva Manager: signed out</source>
         <translation>Ostiva Manager: サインアウト</translation>
+    </message>
+    <message>
         <source>no Kerberos ticket for the proxy, and no proxy user name and password to get one</source>
         <translation>プロキシ用の Kerberos チケットがなく、取得するためのプロキシのユーザー名とパスワードも設定されていません</translation>
     </message>

@@ -21,8 +21,8 @@ TEST(ConnectionTestText, TheTlsStepShowsWhatWasSettledOrWhyItFailed) {
     ConnectionCheckReport done;
     done.winner = RouteKind::Direct;
     done.keyExchangeDone = true;
-    done.steps = {{RouteKind::Direct, "tls", 12, "TLSv1.3; TLS_AES_256_GCM_SHA384; subject=CN=x",
-                   true}};
+    done.steps = {
+        {RouteKind::Direct, "tls", 12, "TLSv1.3; TLS_AES_256_GCM_SHA384; subject=CN=x", true}};
     std::vector<std::u16string> lines = ConnectionTestLines(done, Input(), EnglishLookup);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(ToUtf8(lines[0]),
