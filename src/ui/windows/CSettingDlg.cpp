@@ -124,6 +124,7 @@ CSettingDlg::CSettingDlg(QWidget* parent, Settings settings)
     setWindowTitle(Text("Ostiva - Setting"));
     setWindowIcon(Pictures::Icon(Pictures::ApplicationIcon));
     BuildControls();
+    BuildReconnectBox();
 
     banner_.AttachToDialog(this);
     banner_.SetBannerIcon(Pictures::IconPixmap(Pictures::SettingIcon, 32));
@@ -322,7 +323,6 @@ void CSettingDlg::OnTestConnection() {
             },
             Qt::QueuedConnection);
     });
-    BuildReconnectBox();
 }
 
 // ---- reconnection ----
