@@ -453,6 +453,18 @@
         <translation>TLS connection to %s</translation>
     </message>
     <message>
+        <source>TLS established: %s</source>
+        <translation>TLS established: %s</translation>
+    </message>
+    <message>
+        <source>TLS failed: %s</source>
+        <translation>TLS failed: %s</translation>
+    </message>
+    <message>
+        <source>The TLS connection to the server failed: %s</source>
+        <translation>The TLS connection to the server failed: %s</translation>
+    </message>
+    <message>
         <source>the server&apos;s certificate has expired</source>
         <translation>the server&apos;s certificate has expired</translation>
     </message>

@@ -453,6 +453,18 @@
         <translation>%s への TLS 接続</translation>
     </message>
     <message>
+        <source>TLS established: %s</source>
+        <translation>TLS 接続を確立しました: %s</translation>
+    </message>
+    <message>
+        <source>TLS failed: %s</source>
+        <translation>TLS 接続に失敗しました: %s</translation>
+    </message>
+    <message>
+        <source>The TLS connection to the server failed: %s</source>
+        <translation>サーバーへの TLS 接続に失敗しました: %s</translation>
+    </message>
+    <message>
         <source>the server&apos;s certificate has expired</source>
         <translation>サーバーの証明書の有効期限が切れています</translation>
     </message>

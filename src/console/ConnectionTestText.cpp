@@ -31,7 +31,7 @@ std::u16string RouteLabel(RouteKind route, const ConnectionCheckInput& input,
 }
 
 std::u16string CauseText(const std::string& causeId, const TextLookup& text) {
-    for (int i = 0; i <= static_cast<int>(FailureCause::NotSocksProxy); ++i) {
+    for (int i = 0; i <= static_cast<int>(FailureCause::NegotiateFailed); ++i) {
         auto cause = static_cast<FailureCause>(i);
         if (causeId == FailureCauseId(cause)) return text(FailureCauseTextId(cause), u"");
     }
@@ -58,6 +58,10 @@ std::u16string StepText(const ConnectionCheckStep& step, const TextLookup& text)
             u"");
     }
     if (step.step == "tried_first") return text(StringId::CheckStepTriedFirst, u"");
+    if (step.step == "tls") {
+        return step.ok ? text(StringId::CheckStepTlsDone, detail)
+                       : text(StringId::CheckStepTlsFailed, CauseText(step.detail, text));
+    }
     // A step a later layer adds before its text exists: its id and detail.
     std::u16string id = FromUtf8(step.step);
     return text(StringId::CheckStepProxyState, detail.empty() ? id : id + u": " + detail);
@@ -74,6 +78,9 @@ ConnectionCheckInput ConnectionTestInput(const SettingsForm& form, const Setting
     input.proxyPort = PortFromText(form.proxyPort);
     input.proxyId = form.proxyId;
     input.proxyPassword = form.proxyPassword;
+    // TLS as the file has it: the window shows those keys without editing.
+    input.tls = settings.ServerTls() != 0;
+    input.tlsPin = settings.ServerTlsPin();
     input.RecallPreferred(settings);
     return input;
 }
@@ -90,6 +97,9 @@ std::vector<std::u16string> ConnectionTestLines(const ConnectionCheckReport& rep
     if (report.Succeeded()) {
         lines.push_back(
             text(StringId::ConnectionTestReached, RouteLabel(*report.winner, input, text)));
+    } else if (report.tlsFailed) {
+        lines.push_back(
+            text(StringId::ConnectionTestTlsFailed, RouteFailuresText(report.failures, text)));
     } else if (report.winner) {
         lines.push_back(text(StringId::ConnectionTestKeyExchangeFailed,
                              RouteLabel(*report.winner, input, text)));

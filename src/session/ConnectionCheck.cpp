@@ -5,6 +5,7 @@
 #include "proxy/ProxyHandshakes.h"
 #include "session/RouteChain.h"
 #include "session/RouteMemory.h"
+#include "session/ServerTls.h"
 #include "settings/SettingsKeys.h"
 #include "transport/SocketIPv4.h"
 #include "util/Exception.h"
@@ -56,6 +57,13 @@ void AddTraceSteps(const RouteAttemptRecord& record, std::vector<ConnectionCheck
     }
 }
 
+// What the handshake settled, for the "tls" step: machine words for the
+// field names, the values as the library reads them.
+std::string TlsDetail(const TlsFacts& facts) {
+    return facts.protocol + "; " + facts.cipher + "; subject=" + facts.subject +
+           "; issuer=" + facts.issuer + "; not_after=" + facts.notAfter;
+}
+
 void FillProxy(const ConnectionCheckInput& input, SocketIPv4& socket) {
     socket.proxyMode = input.proxyMode;
     if (input.proxyMode == 1) {
@@ -81,6 +89,8 @@ ConnectionCheckInput ConnectionCheckInput::FromSettings(const Settings& settings
     input.proxyPort = settings.ProxyPort();
     input.proxyId = settings.ProxyId();
     input.proxyPassword = settings.ProxyPassword();
+    input.tls = settings.ServerTls() != 0;
+    input.tlsPin = settings.ServerTlsPin();
     input.RecallPreferred(settings);
     return input;
 }
@@ -157,6 +167,23 @@ ConnectionCheckReport ConnectionCheck::Run(const ConnectionCheckInput& input) {
         }
         if (!connected) return report;
         report.winner = chain.Winner();
+        if (input.tls) {
+            ServerTlsTarget tls;
+            tls.host = input.serverHost;
+            tls.port = input.serverPort;
+            tls.pin = input.tlsPin;
+            tls.handshakeMs = input.tlsHandshakeMs;
+            FailureReason reason;
+            if (!StartServerTls(socket, *report.winner, tls, &reason)) {
+                report.tlsFailed = true;
+                report.steps.push_back(
+                    {*report.winner, "tls", MsSince(start), FailureCauseId(reason.cause), false});
+                report.failures.push_back(std::move(reason));
+                return report;
+            }
+            report.steps.push_back(
+                {*report.winner, "tls", MsSince(start), TlsDetail(*socket.GetTlsFacts()), true});
+        }
         report.keyExchangeDone = socket.StartSecureChannel(input.keyExchangeMs);
         report.steps.push_back({*report.winner, "key_exchange", MsSince(start),
                                 report.keyExchangeDone ? "done" : "failed",

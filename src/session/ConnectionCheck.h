@@ -5,9 +5,9 @@
 // its unsaved edits) and `ostiva-cli --check-connection` share it.
 //
 // The report is plain data and never holds a password, hash or token: the
-// steps come from the routes' traces, which carry none. A later layer (a TLS
-// handshake, say) adds its own step after "tunnel_open"/"connected" with
-// the same fields.
+// steps come from the routes' traces, which carry none. With TLS on, the
+// winning route's connection is wrapped in TLS exactly as the login does it
+// (ServerTls) before the key exchange, and that is a step of its own.
 
 #include <atomic>
 #include <cstdint>
@@ -35,6 +35,11 @@ struct ConnectionCheckInput {
     std::u16string proxyPassword;  // used, never reported
     int connectMs = 20000;
     int keyExchangeMs = kSecureChannelTimeoutMs;
+    // "server"/"tls" not 0: TLS to the server, verified by name or by the
+    // pin; never a plain fallback.
+    bool tls = false;
+    std::u16string tlsPin;
+    int tlsHandshakeMs = 30000;
     // The route to try first (the one that worked last), if any.
     std::optional<RouteKind> preferred;
 
@@ -47,8 +52,9 @@ struct ConnectionCheckInput {
 
 // One step of one route. `step` is a stable id: "started", "resolved",
 // "connected", "proxy_status", "scheme", "tunnel_open", "failed",
-// "request_sent", "tried_first", "won", "closed" (a loser), "key_exchange" (and
-// "proxy_state" for any other state a proxy
+// "request_sent", "tried_first", "won", "closed" (a loser), "tls" (with TLS
+// on: the protocol, cipher and certificate when it worked, the cause id when
+// not), "key_exchange" (and "proxy_state" for any other state a proxy
 // handshake went through). `ms` is the time from the start of the test
 // when it is known, else -1.
 struct ConnectionCheckStep {
@@ -63,7 +69,11 @@ struct ConnectionCheckReport {
     std::vector<ConnectionCheckStep> steps;
     std::optional<RouteKind> winner;
     bool keyExchangeDone = false;
-    // Each route's reason when none reached the server, in order.
+    // TLS was asked for and failed on the winning route; its reason is the
+    // one entry of `failures`, and no key exchange was tried.
+    bool tlsFailed = false;
+    // Each route's reason when none reached the server, in order; or the
+    // TLS reason.
     std::vector<FailureReason> failures;
     bool Succeeded() const { return winner.has_value() && keyExchangeDone; }
 };

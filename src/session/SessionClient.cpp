@@ -8,6 +8,7 @@
 #include "session/Route.h"
 #include "session/RouteChain.h"
 #include "session/RouteMemory.h"
+#include "session/ServerTls.h"
 #include "transport/SocketIPv4.h"
 #include "util/AnsiStringStorage.h"
 #include "util/Exception.h"
@@ -257,13 +258,8 @@ void SessionClient::Attempt(SocketIPv4& attempt, std::u16string_view id,
     const RouteKind route = chain.Winner().value_or(RouteKind::Direct);
 
     // TLS, when asked for, wraps everything that follows; never a plain
-    // fallback. No delay from here on: the handshake's last flight and the
-    // key exchange go out back to back, and Nagle would hold the second
-    // for the server's delayed acknowledgement.
-    if (settings_.ServerTls() != 0) {
-        attempt.SetNoDelay();
-        StartTls(attempt, route);
-    }
+    // fallback.
+    if (settings_.ServerTls() != 0) StartTls(attempt, route);
     ThrowIfCancelled();
 
     // The key exchange. A server that takes no part in the key exchange still gets
@@ -337,28 +333,14 @@ void SessionClient::Attempt(SocketIPv4& attempt, std::u16string_view id,
 }
 
 void SessionClient::StartTls(SocketIPv4& attempt, RouteKind route) {
-    TlsClientOptions options;
-    options.serverName = ToUtf8(serverAddress_);
-    options.pin = ToUtf8(settings_.ServerTlsPin());
-    options.handshakeMs = timeouts_.replyMs;
+    ServerTlsTarget target;
+    target.host = serverAddress_;
+    target.port = serverPort_;
+    target.pin = settings_.ServerTlsPin();
+    target.handshakeMs = timeouts_.replyMs;
     FailureReason reason;
-    reason.route = route;
-    reason.step = FailureStep::Tls;
-    reason.host = options.serverName;
-    reason.port = serverPort_;
-    if (!options.pin.empty() && !IsWellFormedPin(options.pin)) {
-        // A pin that cannot match anything is a pin mismatch before a byte
-        // is sent, not a silent check by name.
-        reason.cause = FailureCause::TlsPinMismatch;
-        reason.detail = "tls_pin";
-    } else {
-        TlsOutcome outcome = attempt.StartTls(options);
-        if (outcome.ok) return;
-        ThrowIfCancelled();
-        // The library's own words (outcome.detail) stay out: they are
-        // English only, and the cause says what the technician can act on.
-        reason.cause = outcome.cause;
-    }
+    if (StartServerTls(attempt, route, target, &reason)) return;
+    ThrowIfCancelled();
     PromptMessage message = Message(StringId::ConnectionFailed);
     message.routes = {reason};
     throw Failed{LoginFailureReason::Error, std::move(message), {reason}};

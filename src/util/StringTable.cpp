@@ -149,6 +149,12 @@ std::u16string_view EnglishText(StringId id) {
             return u"tried first: it worked last time";
         case StringId::CheckStepProxyState:
             return u"proxy step: %s";
+        case StringId::CheckStepTlsDone:
+            return u"TLS established: %s";
+        case StringId::CheckStepTlsFailed:
+            return u"TLS failed: %s";
+        case StringId::ConnectionTestTlsFailed:
+            return u"The TLS connection to the server failed: %s";
         case StringId::SettingsNotSaved:
             return u"The settings could not be saved to %s.";
         case StringId::FailureRouteTls:

@@ -91,6 +91,9 @@ enum class StringId : int {
     CheckStepKeyExchangeFailed = 1322,
     CheckStepTriedFirst = 1323,
     CheckStepProxyState = 1324,
+    CheckStepTlsDone = 1325,
+    CheckStepTlsFailed = 1326,
+    ConnectionTestTlsFailed = 1327,
 
     // TLS to the server: the route text of a failed handshake and its causes.
     FailureRouteTls = 1105,

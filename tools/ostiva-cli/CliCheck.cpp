@@ -15,7 +15,9 @@ std::vector<Event> ConnectionCheckEvents(const ConnectionCheckReport& report) {
     }
     Event result = {{"event", "check_result"}, {"ok", report.Succeeded()}};
     if (report.winner) result["route"] = RouteKindId(*report.winner);
-    if (report.winner && !report.keyExchangeDone) result["failed_step"] = "key_exchange";
+    if (report.winner && !report.keyExchangeDone) {
+        result["failed_step"] = report.tlsFailed ? "tls" : "key_exchange";
+    }
     if (!report.failures.empty()) {
         Event routes = Event::array();
         for (const FailureReason& reason : report.failures) {
