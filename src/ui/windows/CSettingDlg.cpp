@@ -128,7 +128,6 @@ CSettingDlg::CSettingDlg(QWidget* parent, Settings settings)
     setWindowTitle(Text("Ostiva - Setting"));
     setWindowIcon(Pictures::Icon(Pictures::ApplicationIcon));
     BuildControls();
-    BuildReconnectBox();
 
     banner_.AttachToDialog(this);
     banner_.SetBannerIcon(Pictures::IconPixmap(Pictures::SettingIcon, 32));
