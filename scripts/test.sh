@@ -30,6 +30,16 @@ wants() { [[ ",$stages," == *",$1,"* ]]; }
 
 bash scripts/install-deps.sh || exit 1
 
+# The test peers and the tests' own servers listen on fixed ports between
+# 39100 and 39299, which lie inside the range the kernel hands out to
+# outgoing connections; the fault and soak tests open thousands of those, and
+# one of them holding a peer's port made its bind fail. Reserved, the ports are
+# never given to a client socket. The machine's own setting comes back at the end.
+if [ "$(id -u)" -eq 0 ] && reserved_ports=$(sysctl -n net.ipv4.ip_local_reserved_ports 2>/dev/null) &&
+  sysctl -qw net.ipv4.ip_local_reserved_ports="39100-39299${reserved_ports:+,$reserved_ports}"; then
+  trap 'sysctl -qw net.ipv4.ip_local_reserved_ports="$reserved_ports"' EXIT
+fi
+
 passed=0
 failed=0
 skipped=0
