@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "TunnelBench.h"
 #include "proxy/ProxyHandshakes.h"
 #include "support/TestServices.h"
 #include "transport/ListenerIPv4.h"
@@ -28,38 +29,11 @@
 namespace {
 
 using namespace ostiva;
+using ostiva::bench::CurlOnce;
+using ostiva::bench::HttpTarget;
+using ostiva::bench::PrintRatio;
+using ostiva::bench::RatioReporter;
 using ostiva::test::TestServices;
-
-// The far end of the tunnels: answers any request with a tiny HTTP reply.
-class HttpTarget {
-  public:
-    HttpTarget() : thread_([this] { Run(); }) {}
-    ~HttpTarget() {
-        stop_ = true;
-        listener_.Shutdown();
-        thread_.join();
-    }
-    uint16_t Port() const { return listener_.Port(); }
-
-  private:
-    void Run() {
-        while (!stop_) {
-            int fd = listener_.Accept(200);
-            if (fd < 0) continue;
-            SocketIPv4 socket;
-            socket.AdoptHandle(fd);
-            char buffer[1024];
-            if (socket.WaitReadable(2000) && socket.ReceiveBytes(buffer, sizeof buffer) > 0) {
-                static const char kReply[] = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
-                socket.SendBytes(kReply, sizeof kReply - 1);
-            }
-        }
-    }
-
-    ListenerIPv4 listener_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 enum class Scheme { Negotiate, NtlmV2 };
 
@@ -116,16 +90,6 @@ std::string CurlCommand(const Peer& peer, Scheme scheme, uint16_t targetPort) {
     command += "-x http://" + peer.host + ":" + std::to_string(peer.port);
     if (!peer.user.empty()) command += " -U '" + peer.user + ":" + peer.password + "'";
     return command + " http://127.0.0.1:" + std::to_string(targetPort) + "/ 2>/dev/null";
-}
-
-double CurlOnce(const std::string& command) {
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    char output[64] = {};
-    size_t got = std::fread(output, 1, sizeof output - 1, pipe);
-    int status = ::pclose(pipe);
-    double seconds = got > 0 ? std::atof(output) : 0;
-    return status == 0 && seconds > 0 ? seconds : -1;
 }
 
 void Tunnels(benchmark::State& state, Scheme scheme) {
@@ -194,28 +158,6 @@ void BM_NtlmV2(benchmark::State& state) {
 
 BENCHMARK(BM_Negotiate)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_NtlmV2)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            auto ratio = run.counters.find("ours_over_curl");
-            if (ratio != run.counters.end()) ratios[run.run_name.function_name] = ratio->second;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> ratios;
-};
-
-void PrintRatio(const RatioReporter& reporter, const char* name, const char* what) {
-    auto ratio = reporter.ratios.find(name);
-    if (ratio == reporter.ratios.end()) {
-        std::printf("%s: no ratio (the benchmark was skipped)\n", what);
-        return;
-    }
-    std::printf("%s tunnel set-up, ours / curl = %.3f (target <= 1.0)\n", what, ratio->second);
-}
 
 }  // namespace
 

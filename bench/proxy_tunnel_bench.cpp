@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "TunnelBench.h"
 #include "proxy/ProxyHandshakes.h"
 #include "support/TestServices.h"
 #include "transport/ListenerIPv4.h"
@@ -26,40 +27,11 @@
 namespace {
 
 using namespace ostiva;
+using ostiva::bench::CurlOnce;
+using ostiva::bench::HttpTarget;
+using ostiva::bench::PrintRatio;
+using ostiva::bench::RatioReporter;
 using ostiva::test::TestServices;
-
-// The far end of the tunnels: answers any request with a tiny HTTP reply
-// and closes, so curl's transfer ends at once.
-class HttpTarget {
-  public:
-    HttpTarget() : thread_([this] { Run(); }) {}
-    ~HttpTarget() {
-        stop_ = true;
-        listener_.Shutdown();
-        thread_.join();
-    }
-    uint16_t Port() const { return listener_.Port(); }
-
-  private:
-    void Run() {
-        while (!stop_) {
-            int fd = listener_.Accept(200);
-            if (fd < 0) continue;
-            SocketIPv4 socket;
-            socket.AdoptHandle(fd);
-            // Ours sends nothing: the peer closes, or the request arrives.
-            char buffer[1024];
-            if (socket.WaitReadable(2000) && socket.ReceiveBytes(buffer, sizeof buffer) > 0) {
-                static const char kReply[] = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
-                socket.SendBytes(kReply, sizeof kReply - 1);
-            }
-        }
-    }
-
-    ListenerIPv4 listener_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 // How a tunnel is asked for, and of which peer.
 enum class Scheme { Basic, Digest, Ntlm, Socks5, Socks5Password };
@@ -128,17 +100,6 @@ std::string CurlCommand(const Peer& peer, Scheme scheme, uint16_t targetPort) {
     return command + " http://127.0.0.1:" + std::to_string(targetPort) + "/ 2>/dev/null";
 }
 
-// That count in seconds, or negative when curl failed.
-double CurlOnce(const std::string& command) {
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    char output[64] = {};
-    size_t got = std::fread(output, 1, sizeof output - 1, pipe);
-    int status = ::pclose(pipe);
-    double seconds = got > 0 ? std::atof(output) : 0;
-    return status == 0 && seconds > 0 ? seconds : -1;
-}
-
 // Each iteration sets up one tunnel each way, in turns, so that the load of
 // a shared machine falls on both alike. The iteration time is ours; the
 // counters hold both means in microseconds and their ratio.
@@ -205,29 +166,6 @@ TUNNEL_BENCHMARK(BM_Digest);
 TUNNEL_BENCHMARK(BM_Ntlm);
 TUNNEL_BENCHMARK(BM_Socks5);
 TUNNEL_BENCHMARK(BM_Socks5Password);
-
-// Keeps each benchmark's ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            auto ratio = run.counters.find("ours_over_curl");
-            if (ratio != run.counters.end()) ratios[run.run_name.function_name] = ratio->second;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> ratios;
-};
-
-void PrintRatio(const RatioReporter& reporter, const char* name, const char* what) {
-    auto ratio = reporter.ratios.find(name);
-    if (ratio == reporter.ratios.end()) {
-        std::printf("%s: no ratio (the benchmark was skipped)\n", what);
-        return;
-    }
-    std::printf("%s tunnel set-up, ours / curl = %.3f (target <= 1.0)\n", what, ratio->second);
-}
 
 }  // namespace
 
