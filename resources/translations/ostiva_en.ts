@@ -417,6 +417,10 @@
         <translation>authentication used: %s</translation>
     </message>
     <message>
+        <source>authentication offered: %s</source>
+        <translation>authentication offered: %s</translation>
+    </message>
+    <message>
         <source>tunnel open</source>
         <translation>tunnel open</translation>
     </message>

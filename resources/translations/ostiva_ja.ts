@@ -417,6 +417,10 @@
         <translation>使用した認証方式: %s</translation>
     </message>
     <message>
+        <source>authentication offered: %s</source>
+        <translation>提示された認証方式: %s</translation>
+    </message>
+    <message>
         <source>tunnel open</source>
         <translation>トンネルを開きました</translation>
     </message>

@@ -45,6 +45,7 @@ std::u16string StepText(const ConnectionCheckStep& step, const TextLookup& text)
     if (step.step == "connected") return text(StringId::CheckStepConnected, u"");
     if (step.step == "request_sent") return text(StringId::CheckStepRequestSent, detail);
     if (step.step == "proxy_status") return text(StringId::CheckStepProxyStatus, detail);
+    if (step.step == "offered") return text(StringId::CheckStepOffered, detail);
     if (step.step == "scheme") return text(StringId::CheckStepScheme, detail);
     if (step.step == "tunnel_open") return text(StringId::CheckStepTunnelOpen, u"");
     if (step.step == "failed") {

@@ -165,6 +165,7 @@ class HttpConnectNegotiation : public ProxyStateMachine<HttpConnectState> {
             Fail(step, reply_.error);
             return false;
         }
+        NoteAnswer({reply_.statusCode, {}, {}});
         return true;
     }
 
@@ -190,6 +191,7 @@ class HttpConnectNegotiation : public ProxyStateMachine<HttpConnectState> {
         auto listed = ListProxyChallenges(header_);
         std::vector<std::string> offers =
             listed.ok() ? std::move(listed.value) : std::vector<std::string>{challenge.value.value};
+        for (const std::string& offer : offers) noted().offered.push_back(OfferedWord(offer));
         std::vector<std::string> others;
         for (std::string& offer : offers) {
             if (!IsNegotiateChallenge(offer)) others.push_back(std::move(offer));
@@ -199,11 +201,11 @@ class HttpConnectNegotiation : public ProxyStateMachine<HttpConnectState> {
             KerberosOutcome got = PrepareNegotiate();
             if (got == KerberosOutcome::Ok || got == KerberosOutcome::Continue) {
                 scheme_ = ProxyAuthScheme::Negotiate;
+                noted().scheme = FormatNarrow(
+                    "Negotiate (ticket from %s)",
+                    {kerberos_->fromPassword() ? "the proxy user and password" : "the ticket cache"});
                 return Enter(State::Challenged,
-                             FormatNarrow("%s, Negotiate (ticket from %s)",
-                                          {StatusText(), kerberos_->fromPassword()
-                                                             ? "the proxy user and password"
-                                                             : "the ticket cache"}));
+                             FormatNarrow("%s, %s", {StatusText(), noted().scheme}));
             }
             if (others.empty()) {
                 return Fail(FailureStep::Authenticate, KerberosCause(got),
@@ -232,6 +234,7 @@ class HttpConnectNegotiation : public ProxyStateMachine<HttpConnectState> {
                 reply_.statusCode, SchemeWord(word));
         }
         scheme_ = scheme.value;
+        noted().scheme = SchemeName() + fallbackNote;
         // The reply stays in header_: Digest reads its challenge from it.
         Enter(State::Challenged,
               FormatNarrow("%s, %s%s", {StatusText(), SchemeName(), fallbackNote}));
@@ -347,6 +350,13 @@ class HttpConnectNegotiation : public ProxyStateMachine<HttpConnectState> {
                 return "Negotiate";
         }
         return "?";
+    }
+
+    // The scheme word of one offered challenge, for the report: never the
+    // token or parameters after it.
+    static std::string OfferedWord(std::string_view challenge) {
+        std::string_view word = challenge.substr(0, challenge.find(' '));
+        return SchemeWord(word.substr(0, kProxySchemeMax));
     }
 
     // A scheme word from the proxy as a reason may carry it: printable

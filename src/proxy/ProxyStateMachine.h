@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "proxy/CodecError.h"
 #include "proxy/ProxyTunnelIo.h"
@@ -46,11 +47,17 @@ class ProxyStateMachine {
     virtual const char* Name(State state) const = 0;
     virtual void Step() = 0;
 
-    // The one place where the state changes to anything but Failed.
+    // The one place where the state changes to anything but Failed. The
+    // answer noted since the last change goes with it.
     void Enter(State next, std::string_view detail = {}) {
-        log_.Transition(Name(state_), Name(next), detail);
+        log_.Transition(Name(state_), Name(next), detail, std::exchange(answer_, {}));
         state_ = next;
     }
+
+    // Notes what the proxy's reply said, for the step the handshake enters
+    // (or fails at) next.
+    void NoteAnswer(ProxyAnswer answer) { answer_ = std::move(answer); }
+    ProxyAnswer& noted() { return answer_; }
 
     // Ends the handshake: `logText` goes to the trace and proxyFailure, the
     // typed reason to the caller.
@@ -65,7 +72,7 @@ class ProxyStateMachine {
             failure_->status = status;
             failure_->detail = std::string(detail);
         }
-        log_.Failure(Name(state_), logText);
+        log_.Failure(Name(state_), logText, std::exchange(answer_, {}));
         state_ = State::Failed;
     }
     void Fail(FailureStep step, CodecError error) {
@@ -76,15 +83,26 @@ class ProxyStateMachine {
     }
 
     // Resolves the proxy host into proxy_ and gives "address:port" for the
-    // trace. The resolver's SocketException goes to the caller, with the
+    // trace. The lookup is bounded by the handshake's time limit and ends at
+    // once when the socket is shut down (a cancel, or a route that lost the
+    // race). The resolver's SocketException goes to the caller, with the
     // failure recorded first.
     std::string ResolveProxy() {
         try {
-            proxy_ =
-                AddressIPv4::Resolve(socket_.proxyHost, static_cast<uint16_t>(socket_.proxyPort));
+            proxy_ = AddressIPv4::Resolve(socket_.proxyHost.view(),
+                                          static_cast<uint16_t>(socket_.proxyPort),
+                                          LookupLimits{timeoutMs_, socket_.ShutdownFlag()});
+        } catch (const LookupTimedOut&) {
+            Fail(FailureStep::Resolve, FailureCause::TimedOut,
+                 "the proxy host name was not resolved in time");
+            throw;
         } catch (...) {
-            Fail(FailureStep::Resolve, FailureCause::NameNotResolved,
-                 "the proxy host cannot be resolved");
+            if (socket_.IsShutDown()) {
+                Fail(FailureStep::Resolve, FailureCause::Cancelled, "cancelled");
+            } else {
+                Fail(FailureStep::Resolve, FailureCause::NameNotResolved,
+                     "the proxy host cannot be resolved");
+            }
             throw;
         }
         return ToUtf8(FormatWide(u"%s:%u", {proxy_.ToString(), unsigned(proxy_.GetPort())}));
@@ -128,6 +146,7 @@ class ProxyStateMachine {
 
   private:
     State state_ = State::Start;
+    ProxyAnswer answer_;
 };
 
 }  // namespace ostiva

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "proxy/ProxyReply.h"
 #include "transport/AddressIPv4.h"
@@ -172,15 +173,17 @@ ProxyStateLog::ProxyStateLog(SocketIPv4& socket, std::string_view method)
 }
 
 void ProxyStateLog::Transition(std::string_view from, std::string_view to,
-                               std::string_view detail) {
+                               std::string_view detail, ProxyAnswer answer) {
     std::string line = method_ + ": " + std::string(from) + " -> " + std::string(to);
     if (!detail.empty()) line += " (" + std::string(detail) + ")";
     socket_.proxyTrace.push_back(std::move(line));
+    socket_.proxySteps.push_back({std::string(to), std::string(detail),
+                                  std::chrono::steady_clock::now(), std::move(answer)});
 }
 
-void ProxyStateLog::Failure(std::string_view from, std::string_view reason) {
+void ProxyStateLog::Failure(std::string_view from, std::string_view reason, ProxyAnswer answer) {
     socket_.proxyFailure = reason;
-    Transition(from, "failed", reason);
+    Transition(from, "failed", reason, std::move(answer));
 }
 
 }  // namespace ostiva

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "transport/Deadline.h"
+#include "transport/ProxyStepRecord.h"
 #include "util/FailureReason.h"
 
 namespace ostiva {
@@ -65,15 +66,17 @@ int ProxyTimeoutOf(const SocketIPv4& socket);
 
 // Appends one line to the socket's proxy trace and keeps the failure
 // reason. Each handshake names its states; the lines read
-// "<method>: <from> -> <to> (<detail>)".
+// "<method>: <from> -> <to> (<detail>)". Each line has its step record in
+// socket.proxySteps, with the time and the proxy's answer.
 class ProxyStateLog {
   public:
     ProxyStateLog(SocketIPv4& socket, std::string_view method);
 
-    void Transition(std::string_view from, std::string_view to, std::string_view detail);
+    void Transition(std::string_view from, std::string_view to, std::string_view detail,
+                    ProxyAnswer answer = {});
     // Records the reason as the socket's proxyFailure and as the trace line
     // of the move to the failed state.
-    void Failure(std::string_view from, std::string_view reason);
+    void Failure(std::string_view from, std::string_view reason, ProxyAnswer answer = {});
 
   private:
     SocketIPv4& socket_;

@@ -65,13 +65,14 @@ const char* Socks5ReplyText(uint8_t code) {
 }
 
 // The target as SOCKS sends it: its IPv4 address when the name resolves
-// here, otherwise the name for the proxy to resolve.
-SocksTarget ResolveTarget(const std::string& name, std::u16string_view host, uint16_t port) {
+// here within `limits`, otherwise the name for the proxy to resolve.
+SocksTarget ResolveTarget(const std::string& name, std::u16string_view host, uint16_t port,
+                          const LookupLimits& limits) {
     SocksTarget target;
     target.name = name;
     target.port = port;
     try {
-        AddressIPv4 address = AddressIPv4::Resolve(host, port);
+        AddressIPv4 address = AddressIPv4::Resolve(host, port, limits);
         uint32_t value = address.GetAddress();
         target.address = std::array<uint8_t, 4>{uint8_t(value >> 24), uint8_t(value >> 16),
                                                 uint8_t(value >> 8), uint8_t(value)};
@@ -91,6 +92,12 @@ class SocksHandshake : public ProxyStateMachine<State> {
     SocksHandshake(SocketIPv4& socket, RouteKind route, std::string_view method,
                    std::u16string_view host, uint16_t port, FailureReason* failure)
         : Base(socket, route, method, failure), host_(host), name_(ToUtf8(host)), port_(port) {}
+
+    // The local lookup of the target is bounded like every other wait of
+    // the handshake and ends when the socket is shut down.
+    LookupLimits TargetLookupLimits() const {
+        return LookupLimits{this->timeoutMs_, this->socket_.ShutdownFlag()};
+    }
 
     // False, after failing, when the target name cannot go into a SOCKS
     // request. Checked before any connection is made.
@@ -164,7 +171,7 @@ class Socks4Handshake : public SocksHandshake<Socks4State> {
                 if (!TryConnect()) return FailConnect(kConnectFailed);
                 return Enter(State::Connected);
             case State::Connected: {
-                SocksTarget target = ResolveTarget(name_, host_, port_);
+                SocksTarget target = ResolveTarget(name_, host_, port_, TargetLookupLimits());
                 auto request = MakeSocks4Request(target);
                 if (!request.ok()) return Fail(FailureStep::Request, request.error);
                 if (!Send(request.value, FailureStep::Request)) return;
@@ -271,7 +278,7 @@ class Socks5Handshake : public SocksHandshake<Socks5State> {
     }
 
     void SendConnect(std::string_view why) {
-        SocksTarget target = ResolveTarget(name_, host_, port_);
+        SocksTarget target = ResolveTarget(name_, host_, port_, TargetLookupLimits());
         auto request = MakeSocks5ConnectRequest(target);
         if (!request.ok()) return Fail(FailureStep::Request, request.error);
         if (!Send(request.value, FailureStep::Request)) return;

@@ -22,38 +22,58 @@ int MsSince(Clock::time_point start) {
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
-// The step a proxy handshake's new state (its trace's name) stands for.
+int MsBetween(Clock::time_point from, Clock::time_point to) {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
+}
+
+// The step a proxy handshake's new state (its name in the trace) stands
+// for; empty for a state that only read the proxy's answer, which its
+// "proxy_status" step already shows.
 std::string StepOfState(const std::string& state) {
     if (state == "proxy resolved") return "resolved";
     if (state == "connected" || state == "reconnected") return "connected";
-    if (state == "plain request sent" || state == "request sent") return "request_sent";
-    if (state == "challenged") return "proxy_status";
-    if (state == "credentials sent" || state == "NTLM negotiate sent") return "scheme";
+    if (state == "plain request sent" || state == "request sent" || state == "credentials sent" ||
+        state == "NTLM negotiate sent" || state == "Negotiate token sent" ||
+        state == "greeting sent" || state == "user name and password sent" ||
+        state == "connect request sent") {
+        return "request_sent";
+    }
+    if (state == "challenged" || state == "NTLM challenge taken") return {};
     if (state == "tunnel") return "tunnel_open";
     if (state == "failed") return "failed";
     return "proxy_state";
 }
 
-// Turns "METHOD: from -> to (detail)" trace lines into steps. The
-// handshakes do not time their states, so these steps carry no time.
-void AddTraceSteps(const RouteAttemptRecord& record, std::vector<ConnectionCheckStep>* steps) {
-    for (const std::string& line : record.trace) {
-        auto arrow = line.find(" -> ");
-        if (arrow == std::string::npos) continue;
-        std::string rest = line.substr(arrow + 4);
-        std::string state = rest;
-        std::string detail;
-        auto open = rest.find(" (");
-        if (open != std::string::npos && rest.back() == ')') {
-            state = rest.substr(0, open);
-            detail = rest.substr(open + 2, rest.size() - open - 3);
+std::string JoinWords(const std::vector<std::string>& words) {
+    std::string joined;
+    for (const std::string& word : words) joined += (joined.empty() ? "" : ", ") + word;
+    return joined;
+}
+
+// The steps of one route's proxy handshake, each timed from `start`: what
+// the handshake did, and at each reply the proxy's status, the schemes it
+// offered and the scheme chosen.
+void AddProxySteps(const RouteAttemptRecord& record, Clock::time_point start,
+                   std::vector<ConnectionCheckStep>* steps) {
+    for (const ProxyStepRecord& entry : record.steps) {
+        const int ms = MsBetween(start, entry.at);
+        const ProxyAnswer& answer = entry.answer;
+        if (answer.status != 0) {
+            steps->push_back({record.route, "proxy_status", ms, std::to_string(answer.status), true});
         }
-        std::string step = StepOfState(state);
+        if (!answer.offered.empty()) {
+            steps->push_back({record.route, "offered", ms, JoinWords(answer.offered), true});
+        }
+        if (!answer.scheme.empty()) {
+            steps->push_back({record.route, "scheme", ms, answer.scheme, true});
+        }
+        std::string step = StepOfState(entry.state);
         // The route's own "failed" step follows with its typed cause; the
         // handshake's English line stays in the log.
-        if (step == "failed") continue;
-        if (step == "proxy_state") detail = detail.empty() ? state : state + ": " + detail;
-        steps->push_back({record.route, step, -1, detail, step != "failed"});
+        if (step.empty() || step == "failed") continue;
+        std::string detail = entry.detail;
+        if (step == "proxy_state") detail = detail.empty() ? entry.state : entry.state + ": " + detail;
+        steps->push_back({record.route, step, ms, detail, true});
     }
 }
 
@@ -138,6 +158,7 @@ ConnectionCheckReport ConnectionCheck::Run(const ConnectionCheckInput& input) {
             chain_ = &chain;
             if (cancelled_) chain.Cancel();
         }
+        const int chainStartMs = MsSince(start);
         bool connected = chain.Connect(socket, target, &report.failures);
         {
             std::lock_guard<std::mutex> guard(lock_);
@@ -150,18 +171,20 @@ ConnectionCheckReport ConnectionCheck::Run(const ConnectionCheckInput& input) {
                 continue;
             }
             if (!record.started) continue;
-            report.steps.push_back({record.route, "started", record.startMs, {}, true});
-            AddTraceSteps(record, &report.steps);
+            const int endMs = chainStartMs + record.endMs;
+            report.steps.push_back(
+                {record.route, "started", chainStartMs + record.startMs, {}, true});
+            AddProxySteps(record, start, &report.steps);
             if (record.won) {
                 if (record.route == RouteKind::Direct) {
-                    report.steps.push_back({record.route, "connected", record.endMs, {}, true});
+                    report.steps.push_back({record.route, "connected", endMs, {}, true});
                 }
-                report.steps.push_back({record.route, "won", record.endMs, {}, true});
+                report.steps.push_back({record.route, "won", endMs, {}, true});
             } else if (record.connected) {
                 report.steps.push_back(
-                    {record.route, "closed", record.endMs, "lost the race", true});
+                    {record.route, "closed", endMs, "lost the race", true});
             } else {
-                report.steps.push_back({record.route, "failed", record.endMs,
+                report.steps.push_back({record.route, "failed", endMs,
                                         FailureCauseId(record.reason.cause), false});
             }
         }

@@ -50,13 +50,15 @@ struct ConnectionCheckInput {
     void RecallPreferred(const Settings& settings);
 };
 
-// One step of one route. `step` is a stable id: "started", "resolved",
-// "connected", "proxy_status", "scheme", "tunnel_open", "failed",
-// "request_sent", "tried_first", "won", "closed" (a loser), "tls" (with TLS
-// on: the protocol, cipher and certificate when it worked, the cause id when
-// not), "key_exchange" (and "proxy_state" for any other state a proxy
-// handshake went through). `ms` is the time from the start of the test
-// when it is known, else -1.
+// One step of one route. `step` is a stable id: "started", "resolved"
+// (the detail: the proxy's address), "connected", "request_sent" (what was
+// sent), "proxy_status" (the HTTP status of a proxy's reply), "offered" (the
+// schemes a 401/407 offered), "scheme" (the one chosen), "tunnel_open",
+// "failed" (the cause id), "tried_first", "won", "closed" (a loser), "tls"
+// (with TLS on: the protocol, cipher and certificate when it worked, the
+// cause id when not), "key_exchange" (and "proxy_state" for any other state
+// a proxy handshake went through). `ms` is the time from the start of the
+// test; -1 for a route that was ruled out without starting.
 struct ConnectionCheckStep {
     RouteKind route = RouteKind::Direct;
     std::string step;

@@ -100,6 +100,7 @@ class RouteChain::Race {
             }
             record.ruledOut = attempt.ruledOut;
             record.trace = attempt.trace;
+            record.steps = attempt.steps;
             records.push_back(std::move(record));
         }
         return records;
@@ -117,6 +118,7 @@ class RouteChain::Race {
         bool ruledOut = false;
         FailureReason reason;
         std::vector<std::string> trace;
+        std::vector<ProxyStepRecord> steps;
         Clock::time_point start{};
         Clock::time_point end{};
     };
@@ -252,6 +254,7 @@ class RouteChain::Race {
             Attempt& attempt = attempts_[i];
             if (!attempt.socket) continue;
             attempt.trace = attempt.socket->proxyTrace;
+            attempt.steps = attempt.socket->proxySteps;
             if (static_cast<int>(i) != winner) attempt.socket.reset();
         }
     }

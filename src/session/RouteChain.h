@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "session/Route.h"
+#include "transport/ProxyStepRecord.h"
 
 namespace ostiva {
 
@@ -39,6 +40,7 @@ struct RouteAttemptRecord {
     int endMs = 0;
     FailureReason reason;  // when it did not connect
     std::vector<std::string> trace;
+    std::vector<ProxyStepRecord> steps;  // the trace's proxy states, timed
 };
 
 class RouteChain {

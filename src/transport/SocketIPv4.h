@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "transport/AddressIPv4.h"
+#include "transport/ProxyStepRecord.h"
 #include "transport/SecureChannel.h"
 #include "transport/TlsChannel.h"
 #include "transport/WsaStartup.h"
@@ -89,6 +90,8 @@ class SocketIPv4 {
     // that arrives just before the connect still stops it.
     void Shutdown();
     bool IsShutDown() const { return shutdownRequested_.load(); }
+    // The flag Shutdown() sets, for a wait that polls it (a bounded lookup).
+    const std::atomic<bool>* ShutdownFlag() const { return &shutdownRequested_; }
 
     int GetHandle() const { return handle_.load(std::memory_order_acquire); }
     bool OwnsHandle() const { return ownsHandle_; }
@@ -200,6 +203,9 @@ class SocketIPv4 {
     // English reason for the technician's log (empty after a success).
     std::vector<std::string> proxyTrace;
     std::string proxyFailure;
+    // The same states with their times and the proxy's answers, for the
+    // connection test.
+    std::vector<ProxyStepRecord> proxySteps;
     // ==== end of proxy traversal ====
 
     // The key and IV agreed by the key exchange; zero before it.

@@ -133,6 +133,8 @@ std::u16string_view EnglishText(StringId id) {
             return u"the proxy answered: %s";
         case StringId::CheckStepScheme:
             return u"authentication used: %s";
+        case StringId::CheckStepOffered:
+            return u"authentication offered: %s";
         case StringId::CheckStepTunnelOpen:
             return u"tunnel open";
         case StringId::CheckStepFailed:

@@ -94,6 +94,7 @@ enum class StringId : int {
     CheckStepTlsDone = 1325,
     CheckStepTlsFailed = 1326,
     ConnectionTestTlsFailed = 1327,
+    CheckStepOffered = 1328,
 
     // TLS to the server: the route text of a failed handshake and its causes.
     FailureRouteTls = 1105,

@@ -125,6 +125,7 @@ const Entry kEntries[] = {
     {StringId::CheckStepRequestSent, QT_TRANSLATE_NOOP("StringTable", "request sent (%s)")},
     {StringId::CheckStepProxyStatus, QT_TRANSLATE_NOOP("StringTable", "the proxy answered: %s")},
     {StringId::CheckStepScheme, QT_TRANSLATE_NOOP("StringTable", "authentication used: %s")},
+    {StringId::CheckStepOffered, QT_TRANSLATE_NOOP("StringTable", "authentication offered: %s")},
     {StringId::CheckStepTunnelOpen, QT_TRANSLATE_NOOP("StringTable", "tunnel open")},
     {StringId::CheckStepFailed, QT_TRANSLATE_NOOP("StringTable", "failed: %s")},
     {StringId::CheckStepWon, QT_TRANSLATE_NOOP("StringTable", "chosen")},

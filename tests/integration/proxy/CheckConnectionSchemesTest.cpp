@@ -1,7 +1,8 @@
 // `ostiva-cli --check-connection` from the client namespace of
 // scripts/test-services.sh, where only the proxies are reachable: through
 // squid with each authentication scheme it reports the proxy's status, the
-// scheme used, the tunnel and the key exchange, and never the password; a
+// schemes it offered, the scheme used, the tunnel and the key exchange, each
+// with its time, and never the password; a
 // wrong password fails with its reason and no SOCKS request to squid.
 
 #include <gtest/gtest.h>
@@ -100,9 +101,17 @@ TEST_P(CheckConnectionSchemes, ReportsTheStatusTheSchemeAndTheTunnel) {
     ASSERT_FALSE(events.empty());
     EXPECT_TRUE(events.back().value("ok", false)) << output;
     EXPECT_EQ(events.back().value("route", ""), "http_connect") << output;
-    EXPECT_EQ(DetailOf(events, "proxy_status"), std::string("status 407, ") + GetParam().scheme)
-        << output;
-    EXPECT_NE(DetailOf(events, "scheme").find(GetParam().scheme), std::string::npos) << output;
+    EXPECT_EQ(DetailOf(events, "proxy_status"), "407") << output;
+    EXPECT_EQ(DetailOf(events, "offered"), GetParam().scheme) << output;
+    EXPECT_EQ(DetailOf(events, "scheme"), GetParam().scheme) << output;
+    // Every step of the route is timed, in the order it happened.
+    int lastMs = 0;
+    for (const auto& event : events) {
+        if (event.value("route", "") != "http_connect" || !event.contains("step")) continue;
+        ASSERT_TRUE(event.contains("ms")) << event.dump();
+        EXPECT_GE(event.value("ms", -1), lastMs) << event.dump();
+        lastMs = event.value("ms", -1);
+    }
     EXPECT_NE(DetailOf(events, "tunnel_open"), "(none)") << output;
     EXPECT_EQ(DetailOf(events, "key_exchange"), "done") << output;
     EXPECT_EQ(output.find(password), std::string::npos);
