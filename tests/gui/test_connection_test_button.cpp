@@ -2,8 +2,9 @@
 // proxy typed into the window (not saved) is what the test uses, behind a
 // firewall that drops the direct path (the ostiva-rt-drop namespace of
 // scripts/route-race-peers.sh) it reports the way through squid, and with
-// the direct path refused and no proxy it reports why, in Japanese too.
-// Never the password typed into the window.
+// the direct path refused and no proxy it reports why, in Japanese too;
+// through squid with each authentication scheme it names what the proxy
+// offered and the scheme used. Never the password typed into the window.
 
 #include <fcntl.h>
 #include <sched.h>
@@ -65,10 +66,14 @@ class ConnectionTestButtonTest : public QObject {
     void initTestCase();
     void reportsTheWayThroughTheTypedProxyBehindADroppingFirewall();
     void reportsEveryReasonInJapaneseWhenNoRouteWorks();
+    void reportsWhatEachSquidOfferedAndTheSchemeUsed_data();
+    void reportsWhatEachSquidOfferedAndTheSchemeUsed();
     void cleanupTestCase();
 
   private:
     QString RunTest(CSettingDlg& dialog);
+    void TypeProxy(CSettingDlg& dialog, const std::string& address, const std::string& port,
+                   const std::string& id, const std::string& password);
     Settings WriteSettings() const;
 
     std::map<std::string, std::string> peers_ = ReadPeers();
@@ -111,6 +116,18 @@ QString ConnectionTestButtonTest::RunTest(CSettingDlg& dialog) {
     return report ? report->toPlainText() : QString();
 }
 
+// Turns the proxy on in the window and types its fields.
+void ConnectionTestButtonTest::TypeProxy(CSettingDlg& dialog, const std::string& address,
+                                         const std::string& port, const std::string& id,
+                                         const std::string& password) {
+    QTest::mouseClick(Find<QCheckBox>(&dialog, CSettingDlg::kUseProxy), Qt::LeftButton);
+    Find<QLineEdit>(&dialog, CSettingDlg::kProxyAddress)->setText(QString::fromStdString(address));
+    Find<QLineEdit>(&dialog, CSettingDlg::kProxyPort)->setText(QString::fromStdString(port));
+    Find<QLineEdit>(&dialog, CSettingDlg::kProxyId)->setText(QString::fromStdString(id));
+    Find<QLineEdit>(&dialog, CSettingDlg::kProxyPassword)
+        ->setText(QString::fromStdString(password));
+}
+
 void ConnectionTestButtonTest::reportsTheWayThroughTheTypedProxyBehindADroppingFirewall() {
     QVERIFY(EnterNamespace(peers_["DROP_NETNS"]));
     Settings settings = WriteSettings();
@@ -122,13 +139,7 @@ void ConnectionTestButtonTest::reportsTheWayThroughTheTypedProxyBehindADroppingF
     }();
     CSettingDlg dialog(nullptr, settings);
     dialog.show();
-    QTest::mouseClick(Find<QCheckBox>(&dialog, CSettingDlg::kUseProxy), Qt::LeftButton);
-    Find<QLineEdit>(&dialog, CSettingDlg::kProxyAddress)
-        ->setText(QString::fromStdString(peers_["DROP_PROXY_ADDR"]));
-    Find<QLineEdit>(&dialog, CSettingDlg::kProxyPort)
-        ->setText(QString::fromStdString(peers_["SQUID_PORT"]));
-    Find<QLineEdit>(&dialog, CSettingDlg::kProxyId)->setText(QStringLiteral("tester"));
-    Find<QLineEdit>(&dialog, CSettingDlg::kProxyPassword)->setText(QLatin1String(kPassword));
+    TypeProxy(dialog, peers_["DROP_PROXY_ADDR"], peers_["SQUID_PORT"], "tester", kPassword);
 
     QString report = RunTest(dialog);
     QString proxy = QStringLiteral("HTTP proxy %1:%2")
@@ -162,6 +173,69 @@ void ConnectionTestButtonTest::reportsEveryReasonInJapaneseWhenNoRouteWorks() {
                  qPrintable(report));
     }
     Translations::Install(app, QLocale(QStringLiteral("en_US")));
+}
+
+void ConnectionTestButtonTest::reportsWhatEachSquidOfferedAndTheSchemeUsed_data() {
+    QTest::addColumn<QString>("portKey");
+    QTest::addColumn<QString>("userKey");
+    QTest::addColumn<QString>("passwordKey");
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<QString>("used");
+    QTest::newRow("Basic") << "SQUID_BASIC_PORT" << "PROXY_USER" << "PROXY_PASSWORD" << "Basic"
+                           << "Basic";
+    QTest::newRow("Digest") << "SQUID_DIGEST_PORT" << "PROXY_USER" << "PROXY_PASSWORD"
+                            << "Digest" << "Digest";
+    QTest::newRow("NTLM") << "SQUID_NTLM_PORT" << "NTLM_USER" << "PROXY_PASSWORD" << "NTLM"
+                          << "NTLM";
+    QTest::newRow("NTLMv2") << "SQUID_NTLMV2_PORT" << "NTLMV2_USER" << "NTLMV2_PASSWORD" << "NTLM"
+                            << "NTLM";
+    QTest::newRow("Negotiate") << "SQUID_NEGOTIATE_PORT" << "KERBEROS_USER"
+                               << "KERBEROS_PASSWORD" << "Negotiate"
+                               << "Negotiate (ticket from the proxy user and password)";
+}
+
+// From the client namespace of scripts/test-services.sh, which reaches the
+// proxies and not the server, through the squid of each scheme typed into
+// the window; the Negotiate squid's ticket comes from the typed user and
+// password, in the test realm of scripts/auth-services.sh.
+void ConnectionTestButtonTest::reportsWhatEachSquidOfferedAndTheSchemeUsed() {
+    QFETCH(QString, portKey);
+    QFETCH(QString, userKey);
+    QFETCH(QString, passwordKey);
+    QFETCH(QString, offered);
+    QFETCH(QString, used);
+    const test::TestServices& services = test::TestServices::Get();
+    const int port = services.Port(portKey.toStdString());
+    // The peers listen on the machine's loopback, seen from its namespace.
+    QVERIFY(::setns(rootNamespace_, CLONE_NEWNET) == 0);
+    if (!test::TestServices::Listening(port)) {
+        OSTIVA_QTEST_MISSING_PEER(
+            test::TestServices::NotRunning(portKey.toStdString()).c_str());
+    }
+    std::string why;
+    QVERIFY2(services.EnterClientNamespace(&why), why.c_str());
+    ::setenv("KRB5_CONFIG", (services.Value("AUTH_SERVICES_DIR") + "/krb5.conf").c_str(), 1);
+    ::setenv("KRB5CCNAME", ("FILE:" + (dir_.path() / "no-ccache").string()).c_str(), 1);
+
+    const std::string password = services.Value(passwordKey.toStdString());
+    CSettingDlg dialog(nullptr, WriteSettings());
+    dialog.show();
+    TypeProxy(dialog, services.Value("NETNS_HOST_ADDR"), std::to_string(port),
+              services.Value(userKey.toStdString()), password);
+    QString report = RunTest(dialog);
+    QString proxy = QStringLiteral("HTTP proxy %1:%2")
+                        .arg(QString::fromStdString(services.Value("NETNS_HOST_ADDR")))
+                        .arg(port);
+    QVERIFY2(report.contains(proxy + QStringLiteral(": the proxy answered: 407")),
+             qPrintable(report));
+    QVERIFY2(report.contains(proxy + QStringLiteral(": authentication offered: ") + offered),
+             qPrintable(report));
+    QVERIFY2(report.contains(proxy + QStringLiteral(": authentication used: ") + used),
+             qPrintable(report));
+    QVERIFY2(report.contains(proxy + QStringLiteral(": key exchange done")), qPrintable(report));
+    QVERIFY(!report.contains(QString::fromStdString(password)));
+    ::unsetenv("KRB5_CONFIG");
+    ::unsetenv("KRB5CCNAME");
 }
 
 int main(int argc, char** argv) {

@@ -15,6 +15,7 @@ set_tests_properties(auth_peers_start auth_peers_stop PROPERTIES
   FIXTURES_REQUIRED test_peers LABELS fixture TIMEOUT 120 SKIP_RETURN_CODE ${OSTIVA_SKIPPED_EXIT_CODE})
 set(test_properties FIXTURES_REQUIRED auth_peers)
 # The logins start the real server built beside them and use the session
-# tests' console fixture (which reads the server's JSON answers).
-add_dependencies(${target} ostiva-server)
+# tests' console fixture (which reads the server's JSON answers); the
+# connection tests run the CLI.
+add_dependencies(${target} ostiva-server ostiva-cli)
 target_link_libraries(${target} PRIVATE nlohmann_json::nlohmann_json)

@@ -3,16 +3,14 @@
 // a refused direct path. The peers come from scripts/route-race-peers.sh.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <fstream>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "session/RouteMemory.h"
+#include "support/CheckConnectionRun.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
 #include "support/TestServices.h"
@@ -32,12 +30,6 @@ std::map<std::string, std::string> ReadPeers() {
     return values;
 }
 
-struct CheckRun {
-    int status = -1;
-    std::string output;
-    std::vector<nlohmann::json> events;
-};
-
 class CheckConnectionCli : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -54,37 +46,7 @@ class CheckConnectionCli : public ::testing::Test {
         std::ofstream(settings) << "[server]\nsvr_addr=127.0.0.1\nsvr_port=" << server.Port()
                                 << "\n"
                                 << proxy;
-        std::string command =
-            "timeout 60 ip netns exec " + netns +
-            " " OSTIVA_BINARY_DIR "/bin/ostiva-cli --check-connection --settings " + settings;
-        CheckRun run;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return run;
-        char buffer[4096];
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            run.output.append(buffer, got);
-        int status = ::pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        size_t start = 0;
-        while (start < run.output.size()) {
-            size_t end = run.output.find('\n', start);
-            if (end == std::string::npos) end = run.output.size();
-            run.events.push_back(
-                nlohmann::json::parse(run.output.substr(start, end - start), nullptr, false));
-            start = end + 1;
-        }
-        return run;
-    }
-
-    static bool HasStep(const CheckRun& run, const std::string& route, const std::string& step) {
-        for (const auto& event : run.events) {
-            if (event.value("event", "") == "check_step" && event.value("route", "") == route &&
-                event.value("step", "") == step) {
-                return true;
-            }
-        }
-        return false;
+        return RunCheckConnection(netns, settings);
     }
 
     std::map<std::string, std::string> peers = ReadPeers();
@@ -103,11 +65,11 @@ TEST_F(CheckConnectionCli, ThroughSquidWithTheDirectPathDroppedReportsEachStepAn
     EXPECT_EQ(result.value("event", ""), "check_result") << run.output;
     EXPECT_TRUE(result.value("ok", false)) << run.output;
     EXPECT_EQ(result.value("route", ""), "http_connect") << run.output;
-    EXPECT_TRUE(HasStep(run, "direct", "started")) << run.output;
-    EXPECT_TRUE(HasStep(run, "direct", "failed")) << run.output;
-    EXPECT_TRUE(HasStep(run, "http_connect", "connected")) << run.output;
-    EXPECT_TRUE(HasStep(run, "http_connect", "tunnel_open")) << run.output;
-    EXPECT_TRUE(HasStep(run, "http_connect", "key_exchange")) << run.output;
+    EXPECT_TRUE(run.HasStep("direct", "started")) << run.output;
+    EXPECT_TRUE(run.HasStep("direct", "failed")) << run.output;
+    EXPECT_TRUE(run.HasStep("http_connect", "connected")) << run.output;
+    EXPECT_TRUE(run.HasStep("http_connect", "tunnel_open")) << run.output;
+    EXPECT_TRUE(run.HasStep("http_connect", "key_exchange")) << run.output;
     EXPECT_EQ(run.output.find(password), std::string::npos);
     // A test, not a login: the server saw no helper sign in.
     EXPECT_EQ(server.Control("sessions"), "OK []");
@@ -141,7 +103,7 @@ TEST_F(CheckConnectionCli, TheRememberedRouteGoesFirstUntilTheProxySettingsChang
             Run(peers["DROP_NETNS"], proxy + "[routes]\nlast=http_connect " +
                                          ProxySettingsFingerprint(1, host, port, u"") + "\n");
         EXPECT_EQ(run.status, 0) << run.output;
-        EXPECT_TRUE(HasStep(run, "http_connect", "tried_first")) << run.output;
+        EXPECT_TRUE(run.HasStep("http_connect", "tried_first")) << run.output;
         EXPECT_EQ(firstStarted(run), "http_connect") << run.output;
     }
     {
@@ -150,7 +112,7 @@ TEST_F(CheckConnectionCli, TheRememberedRouteGoesFirstUntilTheProxySettingsChang
             Run(peers["DROP_NETNS"], proxy + "[routes]\nlast=http_connect " +
                                          ProxySettingsFingerprint(1, host, port + 1, u"") + "\n");
         EXPECT_EQ(run.status, 0) << run.output;
-        EXPECT_FALSE(HasStep(run, "http_connect", "tried_first")) << run.output;
+        EXPECT_FALSE(run.HasStep("http_connect", "tried_first")) << run.output;
         EXPECT_EQ(firstStarted(run), "direct") << run.output;
     }
 }
