@@ -498,6 +498,21 @@ TEST(ProxyOperations, AnUnresolvableProxyHostThrows) {
     EXPECT_THROW(ConnectSocks5Proxy(socket, kTarget, kTargetPort), SocketException);
 }
 
+// A route that lost the race, or a cancelled login, is shut down: a proxy
+// name still being looked up must not hold it.
+TEST(ProxyOperations, AShutDownSocketEndsTheProxyLookupAsCancelled) {
+    SocketIPv4 socket;
+    socket.proxyHost.SetString(u"no-such-proxy.invalid");
+    socket.proxyPort = 3128;
+    socket.Shutdown();
+    FailureReason failure;
+    EXPECT_THROW(ConnectHttpProxy(socket, kTarget, kTargetPort, &failure), SocketException);
+    EXPECT_EQ(failure.step, FailureStep::Resolve);
+    EXPECT_EQ(failure.cause, FailureCause::Cancelled);
+    EXPECT_THROW(ConnectSocks5Proxy(socket, kTarget, kTargetPort, &failure), SocketException);
+    EXPECT_EQ(failure.cause, FailureCause::Cancelled);
+}
+
 // Kerberos without a ticket: no configuration, no cache, so nothing leaves
 // this machine. The proxy offers Negotiate first and Digest second: Digest
 // answers its own challenge on a fresh connection; with Negotiate alone the
