@@ -22,6 +22,7 @@
 //   KerberosTokenSent --407 "Negotiate <token>"--> KerberosTokenSent (next token)
 //   any state --fault--> Failed
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@
 #include "proxy/ProxyTunnelIo.h"
 #include "transport/AddressIPv4.h"
 #include "transport/SocketIPv4.h"
+#include "util/AbandonableCall.h"
 #include "util/Format.h"
 #include "util/Utf.h"
 
@@ -201,20 +203,21 @@ class HttpConnectNegotiation : public ProxyStateMachine<HttpConnectState> {
             KerberosOutcome got = PrepareNegotiate();
             if (got == KerberosOutcome::Ok || got == KerberosOutcome::Continue) {
                 scheme_ = ProxyAuthScheme::Negotiate;
-                noted().scheme = FormatNarrow(
-                    "Negotiate (ticket from %s)",
-                    {kerberos_->fromPassword() ? "the proxy user and password" : "the ticket cache"});
+                noted().scheme =
+                    FormatNarrow("Negotiate (ticket from %s)",
+                                 {kerberos_->fromPassword() ? "the proxy user and password"
+                                                            : "the ticket cache"});
                 return Enter(State::Challenged,
                              FormatNarrow("%s, %s", {StatusText(), noted().scheme}));
             }
             if (others.empty()) {
                 return Fail(FailureStep::Authenticate, KerberosCause(got),
                             FormatNarrow("Negotiate cannot be used: %s (%s)",
-                                         {KerberosOutcomeName(got), kerberos_->detail()}),
+                                         {KerberosOutcomeName(got), kerberosDetail_}),
                             reply_.statusCode, "Negotiate");
             }
             fallbackNote = FormatNarrow("; Negotiate cannot be used (%s: %s), falling back",
-                                        {KerberosOutcomeName(got), kerberos_->detail()});
+                                        {KerberosOutcomeName(got), kerberosDetail_});
             kerberos_.reset();
             // The scheme that follows reads its challenge from header_
             // (Digest does): leave only that one there.
@@ -241,13 +244,42 @@ class HttpConnectNegotiation : public ProxyStateMachine<HttpConnectState> {
     }
 
     // Credentials and the first token for HTTP@<proxy host>, before the
-    // scheme is chosen: a ticket that cannot be had leaves the others.
+    // scheme is chosen: a ticket that cannot be had leaves the others. Both
+    // may wait for a KDC, which GSSAPI cannot be made to stop waiting for:
+    // they run apart, within the handshake's time limit, and a shut-down
+    // socket (a cancel, a route that lost the race) stops the wait at once.
     KerberosOutcome PrepareNegotiate() {
-        kerberos_ = std::make_unique<KerberosContext>();
-        KerberosOutcome got = kerberos_->AcquireCredentials(socket_.proxyIdAnsi.view(),
-                                                            socket_.proxyPasswordAnsi.view());
-        if (got != KerberosOutcome::Ok) return got;
-        return kerberos_->Start(ToUtf8(socket_.proxyHost.view()), &kerberosToken_);
+        struct Prepared {
+            KerberosOutcome outcome = KerberosOutcome::Failed;
+            std::vector<uint8_t> token;
+        };
+        auto context = std::make_shared<KerberosContext>();
+        std::string user(socket_.proxyIdAnsi.view());
+        std::string password(socket_.proxyPasswordAnsi.view());
+        std::string service = ToUtf8(socket_.proxyHost.view());
+        Prepared prepared;
+        CallWait end = RunAbandonable(
+            [context, user, password, service]() mutable {
+                Prepared done;
+                done.outcome = context->AcquireCredentials(user, password);
+                std::fill(password.begin(), password.end(), '\0');
+                if (done.outcome == KerberosOutcome::Ok) {
+                    done.outcome = context->Start(service, &done.token);
+                }
+                return done;
+            },
+            timeoutMs_, socket_.ShutdownFlag(), &prepared);
+        std::fill(password.begin(), password.end(), '\0');
+        if (end != CallWait::Done) {
+            // The context stays with the call until the KDC answers or
+            // gives up; this handshake no longer looks at it.
+            kerberosDetail_ = end == CallWait::TimedOut ? "no KDC answered in time" : "cancelled";
+            return KerberosOutcome::Unreachable;
+        }
+        kerberos_ = std::move(context);
+        kerberosToken_ = std::move(prepared.token);
+        kerberosDetail_ = kerberos_->detail();
+        return prepared.outcome;
     }
 
     static FailureCause KerberosCause(KerberosOutcome outcome) {
@@ -491,7 +523,9 @@ class HttpConnectNegotiation : public ProxyStateMachine<HttpConnectState> {
     NtlmType2 ntlmChallenge_;
     // The Negotiate exchange: the GSSAPI context, the token to send next
     // and the rounds the proxy asked for after the first.
-    std::unique_ptr<KerberosContext> kerberos_;
+    std::shared_ptr<KerberosContext> kerberos_;
+    // GSSAPI's words for why the credentials or the first token failed.
+    std::string kerberosDetail_;
     std::vector<uint8_t> kerberosToken_;
     int kerberosRounds_ = 0;
 };

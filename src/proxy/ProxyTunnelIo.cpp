@@ -172,8 +172,8 @@ ProxyStateLog::ProxyStateLog(SocketIPv4& socket, std::string_view method)
     socket_.proxyFailure.clear();
 }
 
-void ProxyStateLog::Transition(std::string_view from, std::string_view to,
-                               std::string_view detail, ProxyAnswer answer) {
+void ProxyStateLog::Transition(std::string_view from, std::string_view to, std::string_view detail,
+                               ProxyAnswer answer) {
     std::string line = method_ + ": " + std::string(from) + " -> " + std::string(to);
     if (!detail.empty()) line += " (" + std::string(detail) + ")";
     socket_.proxyTrace.push_back(std::move(line));

@@ -23,7 +23,8 @@ int MsSince(Clock::time_point start) {
 }
 
 int MsBetween(Clock::time_point from, Clock::time_point to) {
-    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
 }
 
 // The step a proxy handshake's new state (its name in the trace) stands
@@ -59,7 +60,8 @@ void AddProxySteps(const RouteAttemptRecord& record, Clock::time_point start,
         const int ms = MsBetween(start, entry.at);
         const ProxyAnswer& answer = entry.answer;
         if (answer.status != 0) {
-            steps->push_back({record.route, "proxy_status", ms, std::to_string(answer.status), true});
+            steps->push_back(
+                {record.route, "proxy_status", ms, std::to_string(answer.status), true});
         }
         if (!answer.offered.empty()) {
             steps->push_back({record.route, "offered", ms, JoinWords(answer.offered), true});
@@ -72,7 +74,8 @@ void AddProxySteps(const RouteAttemptRecord& record, Clock::time_point start,
         // handshake's English line stays in the log.
         if (step.empty() || step == "failed") continue;
         std::string detail = entry.detail;
-        if (step == "proxy_state") detail = detail.empty() ? entry.state : entry.state + ": " + detail;
+        if (step == "proxy_state")
+            detail = detail.empty() ? entry.state : entry.state + ": " + detail;
         steps->push_back({record.route, step, ms, detail, true});
     }
 }
@@ -181,11 +184,10 @@ ConnectionCheckReport ConnectionCheck::Run(const ConnectionCheckInput& input) {
                 }
                 report.steps.push_back({record.route, "won", endMs, {}, true});
             } else if (record.connected) {
-                report.steps.push_back(
-                    {record.route, "closed", endMs, "lost the race", true});
+                report.steps.push_back({record.route, "closed", endMs, "lost the race", true});
             } else {
-                report.steps.push_back({record.route, "failed", endMs,
-                                        FailureCauseId(record.reason.cause), false});
+                report.steps.push_back(
+                    {record.route, "failed", endMs, FailureCauseId(record.reason.cause), false});
             }
         }
         if (!connected) return report;

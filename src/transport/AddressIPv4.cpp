@@ -3,16 +3,11 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 
-#include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <memory>
-#include <mutex>
+#include <exception>
 #include <optional>
-#include <thread>
 
-#include "transport/Deadline.h"
+#include "util/AbandonableCall.h"
 #include "util/AutoLock.h"
 #include "util/Exception.h"
 #include "util/Format.h"
@@ -35,9 +30,6 @@ LocalMutex& TheResolverLock() {
 
 // Touches the lock during static initialisation so it exists before main().
 [[maybe_unused]] const bool resolverLockReady = (TheResolverLock(), true);
-
-// How often a waiting lookup looks at its cancel flag.
-constexpr int kCancelPollMs = 20;
 
 // The dotted address of the text, without any lookup.
 std::optional<uint32_t> DottedAddress(const std::string& narrow) {
@@ -77,10 +69,9 @@ void CheckName(std::u16string_view host) {
 
 // One lookup's answer, shared by the worker and the caller that may have
 // stopped waiting for it: whichever lets go last frees it.
-struct PendingLookup {
-    std::mutex lock;
-    std::condition_variable finished;
-    bool done = false;
+// What a lookup on its own thread found: an address, or the resolver's
+// exception.
+struct LookupAnswer {
     uint32_t address = 0;
     std::exception_ptr failure;
 };
@@ -140,43 +131,28 @@ AddressIPv4 AddressIPv4::Resolve(std::u16string_view host, uint16_t port,
     const std::string narrow = ToUtf8(host);
     if (std::optional<uint32_t> dotted = DottedAddress(narrow)) return AddressIPv4(*dotted, port);
 
-    auto pending = std::make_shared<PendingLookup>();
-    // Detached: a resolver stuck on a silent server ends when it gives up,
-    // long after the caller has gone on. Without the resolver lock
-    // (getaddrinfo is thread-safe): a worker stuck while holding it would
-    // make every later lookup wait for that resolver too.
-    std::thread([pending, narrow] {
-        uint32_t address = 0;
-        std::exception_ptr failure;
-        try {
-            address = LookUp(narrow);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        std::lock_guard<std::mutex> guard(pending->lock);
-        pending->address = address;
-        pending->failure = failure;
-        pending->done = true;
-        pending->finished.notify_all();
-    }).detach();
-
-    const Deadline deadline(limits.timeoutMs);
-    std::unique_lock<std::mutex> guard(pending->lock);
-    while (!pending->done) {
-        if (limits.cancelled && limits.cancelled->load()) {
-            throw SocketException(u"The name lookup was cancelled");
-        }
-        const int left = deadline.RemainingMs();
-        if (left == 0) {
-            throw LookupTimedOut(FormatWide(u"The name lookup of %s did not finish in time",
-                                            {std::u16string(host)}));
-        }
-        int waitMs = left < 0 ? kCancelPollMs : left;
-        if (limits.cancelled) waitMs = std::min(waitMs, kCancelPollMs);
-        pending->finished.wait_for(guard, std::chrono::milliseconds(waitMs));
+    // Without the resolver lock (getaddrinfo is thread-safe): a lookup stuck
+    // on a silent server while holding it would make every later lookup
+    // wait for that resolver too.
+    LookupAnswer answer;
+    CallWait end = RunAbandonable(
+        [narrow] {
+            LookupAnswer found;
+            try {
+                found.address = LookUp(narrow);
+            } catch (...) {
+                found.failure = std::current_exception();
+            }
+            return found;
+        },
+        limits.timeoutMs, limits.cancelled, &answer);
+    if (end == CallWait::Cancelled) throw SocketException(u"The name lookup was cancelled");
+    if (end == CallWait::TimedOut) {
+        throw LookupTimedOut(
+            FormatWide(u"The name lookup of %s did not finish in time", {std::u16string(host)}));
     }
-    if (pending->failure) std::rethrow_exception(pending->failure);
-    return AddressIPv4(pending->address, port);
+    if (answer.failure) std::rethrow_exception(answer.failure);
+    return AddressIPv4(answer.address, port);
 }
 
 }  // namespace ostiva

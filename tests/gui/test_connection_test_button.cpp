@@ -181,16 +181,30 @@ void ConnectionTestButtonTest::reportsWhatEachSquidOfferedAndTheSchemeUsed_data(
     QTest::addColumn<QString>("passwordKey");
     QTest::addColumn<QString>("offered");
     QTest::addColumn<QString>("used");
-    QTest::newRow("Basic") << "SQUID_BASIC_PORT" << "PROXY_USER" << "PROXY_PASSWORD" << "Basic"
+    QTest::newRow("Basic") << "SQUID_BASIC_PORT"
+                           << "PROXY_USER"
+                           << "PROXY_PASSWORD"
+                           << "Basic"
                            << "Basic";
-    QTest::newRow("Digest") << "SQUID_DIGEST_PORT" << "PROXY_USER" << "PROXY_PASSWORD"
-                            << "Digest" << "Digest";
-    QTest::newRow("NTLM") << "SQUID_NTLM_PORT" << "NTLM_USER" << "PROXY_PASSWORD" << "NTLM"
+    QTest::newRow("Digest") << "SQUID_DIGEST_PORT"
+                            << "PROXY_USER"
+                            << "PROXY_PASSWORD"
+                            << "Digest"
+                            << "Digest";
+    QTest::newRow("NTLM") << "SQUID_NTLM_PORT"
+                          << "NTLM_USER"
+                          << "PROXY_PASSWORD"
+                          << "NTLM"
                           << "NTLM";
-    QTest::newRow("NTLMv2") << "SQUID_NTLMV2_PORT" << "NTLMV2_USER" << "NTLMV2_PASSWORD" << "NTLM"
+    QTest::newRow("NTLMv2") << "SQUID_NTLMV2_PORT"
+                            << "NTLMV2_USER"
+                            << "NTLMV2_PASSWORD"
+                            << "NTLM"
                             << "NTLM";
-    QTest::newRow("Negotiate") << "SQUID_NEGOTIATE_PORT" << "KERBEROS_USER"
-                               << "KERBEROS_PASSWORD" << "Negotiate"
+    QTest::newRow("Negotiate") << "SQUID_NEGOTIATE_PORT"
+                               << "KERBEROS_USER"
+                               << "KERBEROS_PASSWORD"
+                               << "Negotiate"
                                << "Negotiate (ticket from the proxy user and password)";
 }
 
@@ -209,8 +223,7 @@ void ConnectionTestButtonTest::reportsWhatEachSquidOfferedAndTheSchemeUsed() {
     // The peers listen on the machine's loopback, seen from its namespace.
     QVERIFY(::setns(rootNamespace_, CLONE_NEWNET) == 0);
     if (!test::TestServices::Listening(port)) {
-        OSTIVA_QTEST_MISSING_PEER(
-            test::TestServices::NotRunning(portKey.toStdString()).c_str());
+        OSTIVA_QTEST_MISSING_PEER(test::TestServices::NotRunning(portKey.toStdString()).c_str());
     }
     std::string why;
     QVERIFY2(services.EnterClientNamespace(&why), why.c_str());

@@ -35,9 +35,9 @@ struct CheckRun {
 // Runs the check with the settings file `settings` inside `netns`, for at
 // most a minute.
 inline CheckRun RunCheckConnection(const std::string& netns, const std::string& settings) {
-    std::string command =
-        "timeout 60 ip netns exec " + netns +
-        " " OSTIVA_BINARY_DIR "/bin/ostiva-cli --check-connection --settings " + settings;
+    std::string command = "timeout 60 ip netns exec " + netns +
+                          " " OSTIVA_BINARY_DIR "/bin/ostiva-cli --check-connection --settings " +
+                          settings;
     CheckRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return run;

@@ -10,9 +10,9 @@ void AuthPeers::SetUp() {
     // The realm's krb5.conf, and a cache of this test's own that starts out
     // missing: neither the machine's Kerberos set-up nor another test's
     // ticket reaches the test.
-    config_ = std::make_unique<ScopedVariable>("KRB5_CONFIG",
-                                               services.Value("AUTH_SERVICES_DIR") + "/krb5.conf");
-    cache_ = std::make_unique<ScopedVariable>("KRB5CCNAME", "FILE:" + dir.File("ccache"));
+    config_ = std::make_unique<ScopedEnvironment>(
+        "KRB5_CONFIG", services.Value("AUTH_SERVICES_DIR") + "/krb5.conf");
+    cache_ = std::make_unique<ScopedEnvironment>("KRB5CCNAME", "FILE:" + dir.File("ccache"));
 }
 
 bool AuthPeers::Running(const std::string& key) const {

@@ -6,39 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "support/EchoServer.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "support/TestServices.h"
 #include "transport/SocketIPv4.h"
 
 namespace ostiva::test {
-
-// Sets an environment variable for one test and restores it afterwards.
-class ScopedVariable {
-  public:
-    ScopedVariable(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 class AuthPeers : public ::testing::Test {
   protected:
@@ -65,7 +42,7 @@ class AuthPeers : public ::testing::Test {
     TempDir dir;
     EchoServer echo;
     std::u16string target = u"127.0.0.1";
-    std::unique_ptr<ScopedVariable> config_, cache_;
+    std::unique_ptr<ScopedEnvironment> config_, cache_;
 };
 
 #define REQUIRE_AUTH_PEER(key) \

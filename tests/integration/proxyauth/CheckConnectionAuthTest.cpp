@@ -58,7 +58,7 @@ TEST_F(CheckConnectionAuth, WithoutATicketTheNextOfferedSchemeFollowsAndTheRepor
     REQUIRE_AUTH_PEER("SQUID_NEGOTIATE_BASIC_PORT");
     // No realm is known, so the proxy user and password get no ticket; the
     // same pair is the proxy's Basic account.
-    ScopedVariable noRealm("KRB5_CONFIG", "/dev/null");
+    ScopedEnvironment noRealm("KRB5_CONFIG", "/dev/null");
     const std::string password = services.Value("KERBEROS_PASSWORD");
     CheckRun run = Run("SQUID_NEGOTIATE_BASIC_PORT", services.Value("KERBEROS_USER"), password);
     EXPECT_EQ(run.status, 0) << run.output;

@@ -48,7 +48,7 @@ class NegotiateFinalToken : public AuthPeers {
     void SetUp() override {
         AuthPeers::SetUp();
         if (!Running("KDC_PORT")) OSTIVA_GTEST_MISSING_PEER(TestServices::NotRunning("KDC_PORT"));
-        keytab_ = std::make_unique<ScopedVariable>(
+        keytab_ = std::make_unique<ScopedEnvironment>(
             "KRB5_KTNAME", services.Value("AUTH_SERVICES_DIR") + "/http.keytab");
         ASSERT_TRUE(Kinit(services.Value("KERBEROS_PASSWORD")));
     }
@@ -74,7 +74,7 @@ class NegotiateFinalToken : public AuthPeers {
         return open;
     }
 
-    std::unique_ptr<ScopedVariable> keytab_;
+    std::unique_ptr<ScopedEnvironment> keytab_;
 };
 
 TEST_F(NegotiateFinalToken, TheProxysMutualAuthenticationTokenIsVerified) {

@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "proxy/Base64.h"
@@ -15,6 +13,7 @@
 #include "proxy/NtlmV2Responses.h"
 #include "proxy/ProxyHandshakes.h"
 #include "support/FailureReasonPrinter.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScriptedProxy.h"
 #include "support/TempDir.h"
 #include "transport/ListenerIPv4.h"
@@ -26,25 +25,6 @@ namespace {
 
 constexpr uint16_t kTargetPort = 4000;
 
-// Sets an environment variable for one test and restores it afterwards.
-class ScopedEnvironment {
-  public:
-    ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 constexpr char16_t kTarget[] = u"session.example";
 
 std::unique_ptr<SocketIPv4> ClientFor(const ScriptedProxy& proxy, std::string_view id = {},
