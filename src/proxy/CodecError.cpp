@@ -84,6 +84,8 @@ const char* DescribeCodecError(CodecError error) {
             return "the proxy's Negotiate token is too long";
         case CodecError::NegotiateTokenMalformed:
             return "the proxy's Negotiate token is not Base64";
+        case CodecError::SpnegoReplyMalformed:
+            return "the proxy's Negotiate token is not a SPNEGO answer";
     }
     return "unknown error";
 }

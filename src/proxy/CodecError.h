@@ -63,6 +63,7 @@ enum class CodecError {
     NegotiateWordMissing,       // a "Negotiate" challenge without the scheme word
     NegotiateTokenTooLong,      // a Negotiate token over its limit
     NegotiateTokenMalformed,    // a Negotiate token that is not Base64
+    SpnegoReplyMalformed,       // a Negotiate token that is neither SPNEGO's answer nor Kerberos'
 };
 
 // An English text for traces and error messages; never null.

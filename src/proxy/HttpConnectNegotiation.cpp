@@ -2,8 +2,8 @@
 // machine. One plain request on a first connection; a 200 ends there. A 401
 // or 407 names a scheme, and the credentials go on a fresh connection (the
 // first is closed at once): one Basic or Digest request, the NTLM Type 1
-// and Type 3 requests, or the Negotiate (Kerberos) tokens for as many rounds
-// as the proxy answers "Negotiate <token>". There is one authentication
+// and Type 3 requests, or the Negotiate tokens (Kerberos in SPNEGO) for as
+// many rounds as the proxy answers "Negotiate <token>". There is one authentication
 // attempt; a further 401 or 407 is a failure.
 //
 // The scheme: Negotiate when the proxy offers it and a Kerberos ticket for
@@ -38,6 +38,7 @@
 #include "proxy/ProxyReply.h"
 #include "proxy/ProxyStateMachine.h"
 #include "proxy/ProxyTunnelIo.h"
+#include "proxy/SpnegoTokens.h"
 #include "transport/AddressIPv4.h"
 #include "transport/SocketIPv4.h"
 #include "util/AbandonableCall.h"
@@ -302,8 +303,13 @@ class HttpConnectNegotiation : public ProxyStateMachine<HttpConnectState> {
         return FailureCause::NegotiateFailed;
     }
 
+    // The Kerberos token in SPNEGO: the first offers Kerberos and carries
+    // it, a later one answers the proxy's.
     void SendKerberosToken(std::string_view what) {
-        auto request = MakeNegotiateConnectRequest(host_, port_, Base64Encode(kerberosToken_));
+        std::vector<uint8_t> token =
+            spnegoStarted_ ? WrapSpnegoResponse(kerberosToken_) : WrapSpnegoInit(kerberosToken_);
+        spnegoStarted_ = true;
+        auto request = MakeNegotiateConnectRequest(host_, port_, Base64Encode(token));
         SendAuthenticated(request, State::KerberosTokenSent, what);
     }
 
@@ -326,10 +332,16 @@ class HttpConnectNegotiation : public ProxyStateMachine<HttpConnectState> {
         if (!ReadReply(FailureStep::Authenticate)) return;
         std::string challenge = NegotiateChallengeOfReply();
         std::vector<uint8_t> input;
+        SpnegoState state = SpnegoState::Absent;
         if (!challenge.empty()) {
             auto token = ReadNegotiateToken(challenge);
             if (!token.ok()) return Fail(FailureStep::Authenticate, token.error);
-            input = std::move(token.value);
+            if (!token.value.empty()) {
+                auto answer = ReadSpnegoAnswer(token.value);
+                if (!answer.ok()) return Fail(FailureStep::Authenticate, answer.error);
+                state = answer.value.state;
+                input = std::move(answer.value.kerberosToken);
+            }
         }
         if (reply_.statusCode == 200) {
             // The proxy's final token, when it sends one, must prove the
@@ -346,8 +358,10 @@ class HttpConnectNegotiation : public ProxyStateMachine<HttpConnectState> {
             return FailRefused(FailureStep::Authenticate,
                                "the proxy refused the tunnel (status %d)");
         }
-        // A bare "Negotiate" again: the proxy did not take the ticket.
-        if (input.empty() || kerberos_->complete() || ++kerberosRounds_ >= kNegotiateRoundsMax) {
+        // A bare "Negotiate" again, or SPNEGO's reject: the proxy did not
+        // take the ticket.
+        if (input.empty() || state == SpnegoState::Reject || kerberos_->complete() ||
+            ++kerberosRounds_ >= kNegotiateRoundsMax) {
             return Fail(FailureStep::Authenticate, FailureCause::CredentialsRefused,
                         FormatNarrow("the proxy refused the Negotiate credentials (status %d)",
                                      {reply_.statusCode}),
@@ -528,6 +542,7 @@ class HttpConnectNegotiation : public ProxyStateMachine<HttpConnectState> {
     std::string kerberosDetail_;
     std::vector<uint8_t> kerberosToken_;
     int kerberosRounds_ = 0;
+    bool spnegoStarted_ = false;
 };
 
 }  // namespace

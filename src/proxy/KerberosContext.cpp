@@ -10,10 +10,10 @@
 namespace ostiva {
 namespace {
 
-// Kerberos 5 (1.2.840.113554.1.2.2). Its tokens go in the Negotiate header
-// as they are, not wrapped in SPNEGO: acceptors of Negotiate take a Kerberos
-// token directly, and the mechanism's own error codes then reach Classify
-// (the SPNEGO layer renumbers them, and would hide why a ticket failed).
+// Kerberos 5 (1.2.840.113554.1.2.2), not GSSAPI's SPNEGO mechanism: the
+// mechanism's own error codes then reach Classify (GSSAPI's SPNEGO layer
+// renumbers them, and would hide why a ticket failed). The handshake wraps
+// the tokens in SPNEGO itself.
 gss_OID_desc kKerberos = {9, const_cast<char*>("\x2a\x86\x48\x86\xf7\x12\x01\x02\x02")};
 
 gss_buffer_desc Buffer(std::string_view text) {

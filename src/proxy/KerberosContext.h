@@ -5,7 +5,7 @@
 // password, held in memory only) and the security context with the proxy's
 // service HTTP@<proxy host>, one token in, one token out. The tokens are the
 // Kerberos mechanism's own (an AP-REQ out, the AP-REP of mutual
-// authentication back), which Negotiate acceptors take as SPNEGO's.
+// authentication back); the handshake puts them in SPNEGO (SpnegoTokens.h).
 //
 // No I/O of its own beyond what GSSAPI does to reach the KDC, no Base64 and
 // no HTTP: the CONNECT handshake carries the tokens.

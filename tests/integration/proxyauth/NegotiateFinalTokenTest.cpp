@@ -1,15 +1,17 @@
 // The proxy's side of Negotiate when a real squid will not misbehave on
 // request: a scripted proxy on loopback, reached as "localhost" so that the
 // console's ticket (from the test realm's KDC) is for HTTP/localhost, and
-// the keytab of scripts/auth-services.sh to accept it. A final token made
-// from that ticket verifies; a forged one, a token that cannot be answered
-// and a second bare challenge each fail with their reason.
+// the keytab of scripts/auth-services.sh to accept it (GSSAPI's acceptor
+// answers in SPNEGO, as squid's does). A final token made from that ticket
+// verifies; a forged one, a token that cannot be answered, one that is no
+// SPNEGO answer and a second bare challenge each fail with their reason.
 
 #include <gssapi/gssapi.h>
 
 #include "integration/proxyauth/AuthPeers.h"
 #include "proxy/Base64.h"
 #include "proxy/ProxyHandshakes.h"
+#include "proxy/SpnegoTokens.h"
 #include "support/ScriptedProxy.h"
 
 namespace ostiva::test {
@@ -96,15 +98,20 @@ TEST_F(NegotiateFinalToken, TheProxysMutualAuthenticationTokenIsVerified) {
         std::string reply;
         FailureCause cause;
     };
+    // Bytes that are no AP-REP, in SPNEGO's answer as a proxy would send them.
+    const std::string forged = Base64Encode(WrapSpnegoResponse(std::vector<uint8_t>{
+        'o', 'g', 'r', 'e', 's', ' ', 'a', 'n', 'd', ' ', 't', 'r', 'o', 'l', 'l', 's'}));
     const Case cases[] = {
-        // Base64 of bytes that are no AP-REP.
-        {"forged final token",
-         kOk + "Proxy-Authenticate: Negotiate b2dyZXMgYW5kIHRyb2xscw==\r\n\r\n",
+        {"forged final token", kOk + "Proxy-Authenticate: Negotiate " + forged + "\r\n\r\n",
          FailureCause::NegotiateFailed},
         {"a token that cannot be answered",
-         "HTTP/1.0 407 x\r\nProxy-Authenticate: Negotiate b2dyZXM=\r\nContent-Length: 0\r\n\r\n",
+         "HTTP/1.0 407 x\r\nProxy-Authenticate: Negotiate " + forged +
+             "\r\nContent-Length: 0\r\n\r\n",
          FailureCause::NegotiateFailed},
         {"the ticket refused", kChallenge, FailureCause::CredentialsRefused},
+        {"a final token that is no SPNEGO answer",
+         kOk + "Proxy-Authenticate: Negotiate b2dyZXMgYW5kIHRyb2xscw==\r\n\r\n",
+         FailureCause::ReplyMalformed},
         {"a token that is not Base64", kOk + "Proxy-Authenticate: Negotiate a$b\r\n\r\n",
          FailureCause::ReplyMalformed},
     };

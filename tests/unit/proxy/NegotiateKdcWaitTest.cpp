@@ -51,8 +51,9 @@ class NegotiateKdcWait : public ::testing::Test {
     ScopedEnvironment cache{"KRB5CCNAME", "FILE:" + dir.File("no-cache")};
     ScriptedProxy proxy{[](SocketIPv4& c, int) {
         ReadHttpRequest(c);
-        SendText(c, "HTTP/1.0 407 Proxy Authentication Required\r\n"
-                    "Proxy-Authenticate: Negotiate\r\nContent-Length: 0\r\n\r\n");
+        SendText(c,
+                 "HTTP/1.0 407 Proxy Authentication Required\r\n"
+                 "Proxy-Authenticate: Negotiate\r\nContent-Length: 0\r\n\r\n");
         WaitForClose(c);
     }};
 };
