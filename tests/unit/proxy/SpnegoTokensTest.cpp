@@ -3,11 +3,11 @@
 // bare-Kerberos acceptors give them, and every damaged answer refused
 // without reading past its end.
 
-#include "proxy/SpnegoTokens.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "proxy/SpnegoTokens.h"
 
 namespace ostiva {
 namespace {
@@ -103,7 +103,8 @@ TEST(SpnegoTokens, DamagedAnswersAreRefused) {
     EXPECT_FALSE(ReadSpnegoAnswer(Bytes{0xA1, 0x0C, 0x30, 0x0A, 0xA2, 0x03, 0x04, 0x01, 0x41, 0xA0,
                                         0x03, 0x0A, 0x01, 0x00})
                      .ok());
-    EXPECT_FALSE(ReadSpnegoAnswer(Bytes{0xA1, 0x07, 0x30, 0x05, 0xA0, 0x03, 0x0A, 0x01, 0x04}).ok());
+    EXPECT_FALSE(
+        ReadSpnegoAnswer(Bytes{0xA1, 0x07, 0x30, 0x05, 0xA0, 0x03, 0x0A, 0x01, 0x04}).ok());
     const Bytes ntlmOid = {0x06, 0x0A, 0x2B, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x02, 0x02, 0x0A};
     EXPECT_FALSE(ReadSpnegoAnswer(Answer(0, ntlmOid, kApRep)).ok());
     EXPECT_FALSE(ReadSpnegoAnswer(Concat({good, {0x00}})).ok());
