@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "settings/SettingsKeys.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
 #include "support/TestServices.h"
@@ -227,8 +228,9 @@ void ConnectionTestButtonTest::reportsWhatEachSquidOfferedAndTheSchemeUsed() {
     }
     std::string why;
     QVERIFY2(services.EnterClientNamespace(&why), why.c_str());
-    ::setenv("KRB5_CONFIG", (services.Value("AUTH_SERVICES_DIR") + "/krb5.conf").c_str(), 1);
-    ::setenv("KRB5CCNAME", ("FILE:" + (dir_.path() / "no-ccache").string()).c_str(), 1);
+    test::ScopedEnvironment config("KRB5_CONFIG",
+                                   services.Value("AUTH_SERVICES_DIR") + "/krb5.conf");
+    test::ScopedEnvironment cache("KRB5CCNAME", "FILE:" + (dir_.path() / "no-ccache").string());
 
     const std::string password = services.Value(passwordKey.toStdString());
     CSettingDlg dialog(nullptr, WriteSettings());
@@ -247,8 +249,6 @@ void ConnectionTestButtonTest::reportsWhatEachSquidOfferedAndTheSchemeUsed() {
              qPrintable(report));
     QVERIFY2(report.contains(proxy + QStringLiteral(": key exchange done")), qPrintable(report));
     QVERIFY(!report.contains(QString::fromStdString(password)));
-    ::unsetenv("KRB5_CONFIG");
-    ::unsetenv("KRB5CCNAME");
 }
 
 int main(int argc, char** argv) {

@@ -7,34 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <thread>
 
 #include "integration/session/SessionFixture.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestServices.h"
 
 namespace ostiva::test {
 namespace {
-
-// Sets an environment variable for one test and restores it afterwards.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 class ProxyLogin : public ::testing::Test {
   protected:
@@ -43,7 +23,7 @@ class ProxyLogin : public ::testing::Test {
         // steer the detection tests.
         for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
                                  "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
-            cleared_.emplace_back(std::make_unique<ScopedEnv>(name, ""));
+            cleared_.emplace_back(std::make_unique<ScopedEnvironment>(name, ""));
             ::unsetenv(name);
         }
         ASSERT_TRUE(server.IsRunning()) << server.Log();
@@ -97,7 +77,7 @@ class ProxyLogin : public ::testing::Test {
     }
 
     const TestServices& services = TestServices::Get();
-    std::vector<std::unique_ptr<ScopedEnv>> cleared_;
+    std::vector<std::unique_ptr<ScopedEnvironment>> cleared_;
     ServerProcess server;
 };
 
@@ -227,8 +207,8 @@ TEST_F(ProxyLogin, AnUnresolvableProxyHostFailsEveryMethodWithAClearReason) {
 TEST_F(ProxyLogin, DetectedFromTheEnvironment) {
     if (!PeerRunning("SQUID_OPEN_PORT"))
         OSTIVA_GTEST_MISSING_PEER(TestServices::NotRunning("squid"));
-    ScopedEnv proxy("http_proxy", "http://" + services.Value("NETNS_HOST_ADDR") + ":" +
-                                      services.Value("SQUID_OPEN_PORT") + "/");
+    ScopedEnvironment proxy("http_proxy", "http://" + services.Value("NETNS_HOST_ADDR") + ":" +
+                                              services.Value("SQUID_OPEN_PORT") + "/");
     Console console(server, {}, "[proxy]\nuse=2\n");
     ASSERT_TRUE(LoginInNamespace(console)) << FailureText(console);
     EXPECT_TRUE(WaitForSession(server, "alice"));
@@ -247,8 +227,8 @@ TEST_F(ProxyLogin, DetectedFromAnAutoConfigurationScript) {
             << services.Value("NETNS_HOST_ADDR") << ":" << services.Value("DANTE_PORT")
             << "; DIRECT\"; }\n";
     }
-    ScopedEnv script("http_proxy", "pac+file://" + pac.string());
-    ScopedEnv fallback("https_proxy", "http://192.0.2.1:9/");
+    ScopedEnvironment script("http_proxy", "pac+file://" + pac.string());
+    ScopedEnvironment fallback("https_proxy", "http://192.0.2.1:9/");
     Console console(server, {}, "[proxy]\nuse=2\n");
     bool ok = LoginInNamespace(console);
     std::filesystem::remove(pac);
