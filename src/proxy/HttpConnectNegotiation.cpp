@@ -3,8 +3,8 @@
 // or 407 names a scheme, and the credentials go on a fresh connection (the
 // first is closed at once): one Basic or Digest request, the NTLM Type 1
 // and Type 3 requests, or the Negotiate tokens (Kerberos in SPNEGO) for as
-// many rounds as the proxy answers "Negotiate <token>". There is one authentication
-// attempt; a further 401 or 407 is a failure.
+// many rounds as the proxy answers "Negotiate <token>". There is one
+// authentication attempt; a further 401 or 407 is a failure.
 //
 // The scheme: Negotiate when the proxy offers it and a Kerberos ticket for
 // its service can be had (the first token is made before the choice);

@@ -17,14 +17,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int MsSince(Clock::time_point start) {
-    return static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-}
-
 int MsBetween(Clock::time_point from, Clock::time_point to) {
     return static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
+}
+
+int MsSince(Clock::time_point start) {
+    return MsBetween(start, Clock::now());
 }
 
 // The step a proxy handshake's new state (its name in the trace) stands
@@ -74,8 +73,9 @@ void AddProxySteps(const RouteAttemptRecord& record, Clock::time_point start,
         // handshake's English line stays in the log.
         if (step.empty() || step == "failed") continue;
         std::string detail = entry.detail;
-        if (step == "proxy_state")
+        if (step == "proxy_state") {
             detail = detail.empty() ? entry.state : entry.state + ": " + detail;
+        }
         steps->push_back({record.route, step, ms, detail, true});
     }
 }
