@@ -28,62 +28,17 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/test-services.conf"
 # shellcheck source=lib/processes.sh
 source "$here/lib/processes.sh"
+# shellcheck source=lib/peers.sh
+source "$here/lib/peers.sh"
 dir=${OSTIVA_AUTH_SERVICES_DIR:-$AUTH_SERVICES_DIR}
 record=
 peers=(krb5kdc squid-negotiate squid-negotiate-basic squid-ntlmv2)
 
 say() { echo "auth-services: $*"; }
 
-start_failure() {
-  if [ -n "$record" ] && [ "${CI:-}" != true ]; then echo 77; else echo 1; fi
-}
-
-note_started() { [ -z "$record" ] || echo "$1" >>"$record.new"; }
-pid_of() { cat "$dir/$1.pid" 2>/dev/null; }
-alive() {
-  local pid
-  pid=$(pid_of "$1")
-  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null
-}
-stop_one() {
-  stop_process "$(pid_of "$1")"
-  rm -f "$dir/$1.pid"
-}
-
-wait_listening() {
-  local port=$1
-  for _ in $(seq 100); do
-    ss -Hltn "sport = :$port" 2>/dev/null | grep -q . && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-# Starts `name` (its command after the port) unless it runs already with the
-# same configuration (the text on stdin), and waits for its TCP port.
-run_peer() {
-  local name=$1 port=$2
-  shift 2
-  local conf="$dir/$name.conf" fresh
-  fresh=$(cat)
-  if alive "$name" && [ -f "$conf" ] && [ "$(cat "$conf")" = "$fresh" ]; then
-    return 0
-  fi
-  stop_one "$name"
-  printf '%s\n' "$fresh" >"$conf"
-  local args=()
-  for a in "$@"; do args+=("${a//\{conf\}/$conf}"); done
-  env KRB5_CONFIG="$dir/krb5.conf" KRB5_KDC_PROFILE="$dir/kdc.conf" KRB5RCACHETYPE=none \
-    KRB5_KTNAME="$dir/http.keytab" "${args[@]}" >>"$dir/$name.out" 2>&1 </dev/null &
-  echo $! >"$dir/$name.pid"
-  note_started "$name"
-  if ! wait_listening "$port"; then
-    say "$name did not start; see $dir/$name.out" >&2
-    tail -n 5 "$dir/$name.out" >&2 2>/dev/null
-    stop_one "$name"
-    return 1
-  fi
-}
+# Every peer reads the realm's files, never the machine's.
+peer_env=(env KRB5_CONFIG="$dir/krb5.conf" KRB5_KDC_PROFILE="$dir/kdc.conf" KRB5RCACHETYPE=none
+  KRB5_KTNAME="$dir/http.keytab")
 
 # The root side of the client namespace's link, or empty without it.
 link_address() {
@@ -175,40 +130,14 @@ start_kdc() {
   stop_one krb5kdc
   make_realm || return 1
   echo "$fresh" |
-    run_peer krb5kdc "$KDC_PORT" krb5kdc -n -P "$dir/krb5kdc.daemon.pid" -r "$KRB5_REALM"
+    run_peer krb5kdc "127.0.0.1:$KDC_PORT" krb5kdc -n -P "$dir/krb5kdc.daemon.pid" -r "$KRB5_REALM"
 }
 
 # ---- squid ----
 
-squid_conf() {
-  local name=$1 port=$2 auth=$3
-  echo "http_port 127.0.0.1:$port"
-  [ -n "$link" ] && echo "http_port $link:$port"
-  cat <<CONF
-pid_filename $dir/squid-$name/squid.pid
-cache_log $dir/squid-$name/cache.log
-access_log $dir/squid-$name/access.log
-coredump_dir $dir/squid-$name
-cache_effective_user proxy
-cache deny all
-cache_mem 4 MB
-netdb_filename none
-pinger_enable off
-logfile_rotate 0
-shutdown_lifetime 0 seconds
-request_start_timeout 5 seconds
-acl clients src 127.0.0.0/8 $NETNS_HOST_ADDR/$NETNS_PREFIX
-http_access deny !clients
-CONF
-  printf '%s\n' "$auth"
-}
-
-start_squid() {
-  local name=$1 port=$2 auth=$3
-  mkdir -p "$dir/squid-$name"
-  chown proxy "$dir/squid-$name"
-  squid_conf "$name" "$port" "$auth" |
-    run_peer "squid-$name" "$port" squid -N -n "ostivaauth${name//[^a-z0-9]/}" -f "{conf}"
+# The squids of this script run as the services "ostivaauth<name>".
+start_auth_squid() {
+  start_squid "$1" "$2" "$3" "ostivaauth${1//[^a-z0-9]/}"
 }
 
 negotiate_auth() {
@@ -232,7 +161,7 @@ start_all() {
   local ok=0
   start_kdc || ok=1
 
-  start_squid negotiate "$SQUID_NEGOTIATE_PORT" "$(negotiate_auth)
+  start_auth_squid negotiate "$SQUID_NEGOTIATE_PORT" "$(negotiate_auth)
 acl authed proxy_auth REQUIRED
 http_access allow authed
 http_access deny all" || ok=1
@@ -241,7 +170,7 @@ http_access deny all" || ok=1
   chown proxy "$dir/basic.passwd"
   chmod 600 "$dir/basic.passwd"
   # Basic is offered first, so choosing Negotiate is the console's doing.
-  start_squid negotiate-basic "$SQUID_NEGOTIATE_BASIC_PORT" "auth_param basic program /usr/lib/squid/basic_ncsa_auth $dir/basic.passwd
+  start_auth_squid negotiate-basic "$SQUID_NEGOTIATE_BASIC_PORT" "auth_param basic program /usr/lib/squid/basic_ncsa_auth $dir/basic.passwd
 auth_param basic children 2
 auth_param basic realm $KRB5_REALM
 $(negotiate_auth)
@@ -254,7 +183,7 @@ http_access deny all" || ok=1
   echo "$NTLMV2_USER:$NTLMV2_PASSWORD" >"$dir/ntlmv2.passwd"
   chown proxy "$dir/ntlmv2.passwd"
   chmod 600 "$dir/ntlmv2.passwd"
-  start_squid ntlmv2 "$SQUID_NTLMV2_PORT" "auth_param ntlm program /usr/bin/python3 $dir/ntlmv2_auth_helper.py $dir/ntlmv2.passwd
+  start_auth_squid ntlmv2 "$SQUID_NTLMV2_PORT" "auth_param ntlm program /usr/bin/python3 $dir/ntlmv2_auth_helper.py $dir/ntlmv2.passwd
 auth_param ntlm children 2
 acl authed proxy_auth REQUIRED
 http_access allow authed

@@ -28,6 +28,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/test-services.conf"
 # shellcheck source=lib/processes.sh
 source "$here/lib/processes.sh"
+# shellcheck source=lib/peers.sh
+source "$here/lib/peers.sh"
 dir=${OSTIVA_TEST_SERVICES_DIR:-$SERVICES_DIR}
 record=
 
@@ -37,69 +39,6 @@ need_root() {
   if [ "$(id -u)" -ne 0 ]; then
     say "must run as root (the proxies drop their privileges themselves)" >&2
     exit "$(start_failure)"
-  fi
-}
-
-# The exit status of a start that could not start every peer.
-start_failure() {
-  if [ -n "$record" ] && [ "${CI:-}" != true ]; then echo 77; else echo 1; fi
-}
-
-# ---- processes ----
-
-# Notes that this run started `name` (a peer, or "netns"), for stop --only.
-# run_peer runs in a pipeline's subshell, so the note goes to a file.
-note_started() {
-  [ -z "$record" ] || echo "$1" >>"$record.new"
-}
-
-pid_of() { cat "$dir/$1.pid" 2>/dev/null; }
-
-alive() {
-  local pid
-  pid=$(pid_of "$1")
-  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null
-}
-
-stop_one() {
-  stop_process "$(pid_of "$1")"
-  rm -f "$dir/$1.pid"
-}
-
-# True once something listens on address:port, within about 10 seconds.
-wait_listening() {
-  local where=$1
-  for _ in $(seq 100); do
-    ss -Hltn "sport = :${where##*:}" 2>/dev/null | grep -qF "$where " && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-# Starts `name` with the configuration text on stdin unless it already runs
-# with exactly that configuration, and waits until it listens on `where`
-# (address:port). The rest of the arguments are the command; "{conf}" in it
-# stands for the configuration file.
-run_peer() {
-  local name=$1 where=$2
-  shift 2
-  local conf="$dir/$name.conf" fresh
-  fresh=$(cat)
-  if alive "$name" && [ -f "$conf" ] && [ "$(cat "$conf")" = "$fresh" ]; then
-    return 0
-  fi
-  stop_one "$name"
-  printf '%s\n' "$fresh" >"$conf"
-  local args=()
-  for a in "$@"; do args+=("${a//\{conf\}/$conf}"); done
-  "${args[@]}" >>"$dir/$name.out" 2>&1 </dev/null &
-  echo $! >"$dir/$name.pid"
-  note_started "$name"
-  if ! wait_listening "$where"; then
-    say "$name did not start; see $dir/$name.out and its log" >&2
-    tail -n 5 "$dir/$name.out" >&2 2>/dev/null
-    stop_one "$name"
-    return 1
   fi
 }
 
@@ -134,35 +73,9 @@ netns_up() {
 
 # ---- the peers ----
 
-squid_conf() {
-  local name=$1 port=$2 auth=$3
-  echo "http_port 127.0.0.1:$port"
-  [ -n "$link" ] && echo "http_port $link:$port"
-  cat <<EOF
-pid_filename $dir/squid-$name/squid.pid
-cache_log $dir/squid-$name/cache.log
-access_log $dir/squid-$name/access.log
-coredump_dir $dir/squid-$name
-cache_effective_user proxy
-cache deny all
-cache_mem 4 MB
-netdb_filename none
-pinger_enable off
-logfile_rotate 0
-shutdown_lifetime 0 seconds
-request_start_timeout 5 seconds
-acl clients src 127.0.0.0/8 $NETNS_HOST_ADDR/$NETNS_PREFIX
-http_access deny !clients
-EOF
-  printf '%s\n' "$auth"
-}
-
-start_squid() {
-  local name=$1 port=$2 auth=$3
-  mkdir -p "$dir/squid-$name"
-  chown proxy "$dir/squid-$name"
-  squid_conf "$name" "$port" "$auth" |
-    run_peer "squid-$name" "127.0.0.1:$port" squid -N -n "ostiva$name" -f "{conf}"
+# The squids of this script run as the services "ostiva<name>".
+start_test_squid() {
+  start_squid "$1" "$2" "$3" "ostiva$1"
 }
 
 start_all() {
@@ -183,14 +96,14 @@ start_all() {
   chmod 600 "$dir/basic.passwd" "$dir/digest.passwd"
 
   local ok=0
-  start_squid open "$SQUID_OPEN_PORT" "http_access allow all" || ok=1
-  start_squid basic "$SQUID_BASIC_PORT" "auth_param basic program /usr/lib/squid/basic_ncsa_auth $dir/basic.passwd
+  start_test_squid open "$SQUID_OPEN_PORT" "http_access allow all" || ok=1
+  start_test_squid basic "$SQUID_BASIC_PORT" "auth_param basic program /usr/lib/squid/basic_ncsa_auth $dir/basic.passwd
 auth_param basic children 2
 auth_param basic realm $PROXY_REALM
 acl authed proxy_auth REQUIRED
 http_access allow authed
 http_access deny all" || ok=1
-  start_squid digest "$SQUID_DIGEST_PORT" "auth_param digest program /usr/lib/squid/digest_file_auth $dir/digest.passwd
+  start_test_squid digest "$SQUID_DIGEST_PORT" "auth_param digest program /usr/lib/squid/digest_file_auth $dir/digest.passwd
 auth_param digest children 2
 auth_param digest realm $PROXY_REALM
 acl authed proxy_auth REQUIRED
@@ -199,7 +112,7 @@ http_access deny all" || ok=1
   # ntlm_fake_auth takes any password, so only the user name can be wrong.
   # It reads the OEM user name of curl's Type 3 (the benchmark's peer) with
   # the first letter of curl's workstation name appended: both forms pass.
-  start_squid ntlm "$SQUID_NTLM_PORT" "auth_param ntlm program /usr/lib/squid/ntlm_fake_auth -S
+  start_test_squid ntlm "$SQUID_NTLM_PORT" "auth_param ntlm program /usr/lib/squid/ntlm_fake_auth -S
 auth_param ntlm children 2
 acl admitted proxy_auth_regex ^${NTLM_USER}w?\$
 http_access allow admitted
