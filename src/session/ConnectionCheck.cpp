@@ -161,7 +161,6 @@ ConnectionCheckReport ConnectionCheck::Run(const ConnectionCheckInput& input) {
             chain_ = &chain;
             if (cancelled_) chain.Cancel();
         }
-        const int chainStartMs = MsSince(start);
         bool connected = chain.Connect(socket, target, &report.failures);
         {
             std::lock_guard<std::mutex> guard(lock_);
@@ -174,9 +173,9 @@ ConnectionCheckReport ConnectionCheck::Run(const ConnectionCheckInput& input) {
                 continue;
             }
             if (!record.started) continue;
-            const int endMs = chainStartMs + record.endMs;
+            const int endMs = MsBetween(start, record.endedAt);
             report.steps.push_back(
-                {record.route, "started", chainStartMs + record.startMs, {}, true});
+                {record.route, "started", MsBetween(start, record.startedAt), {}, true});
             AddProxySteps(record, start, &report.steps);
             if (record.won) {
                 if (record.route == RouteKind::Direct) {

@@ -94,6 +94,8 @@ class RouteChain::Race {
             if (record.started) {
                 record.startMs = MsBetween(start_, attempt.start);
                 record.endMs = MsBetween(start_, attempt.end);
+                record.startedAt = attempt.start;
+                record.endedAt = attempt.end;
             }
             if (attempt.state == State::Failed || attempt.state == State::Skipped) {
                 record.reason = attempt.reason;

@@ -14,6 +14,7 @@
 // with FailureCause::NotSocksProxy as their reason.
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,6 +39,10 @@ struct RouteAttemptRecord {
     bool ruledOut = false;   // a SOCKS route left out: the proxy answered as HTTP
     int startMs = 0;
     int endMs = 0;
+    // The same two moments on the steady clock, to time them against
+    // another start (the connection test's) without rounding twice.
+    std::chrono::steady_clock::time_point startedAt{};
+    std::chrono::steady_clock::time_point endedAt{};
     FailureReason reason;  // when it did not connect
     std::vector<std::string> trace;
     std::vector<ProxyStepRecord> steps;  // the trace's proxy states, timed
