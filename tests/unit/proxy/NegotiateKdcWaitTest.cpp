@@ -1,13 +1,13 @@
 // Negotiate while the KDC takes the request and never answers (a listener
-// of the test that accepts nothing: the kernel completes the connection and
-// nobody reads it). GSSAPI cannot be made to stop waiting, so the handshake
-// stops waiting for it: at its time limit, or at once when the socket is
-// shut down (a cancelled login, a route that lost the race), and the scheme
-// fails with the KDC's reason.
+// of the test that never answers: the kernel completes the connection and
+// nobody reads from it). GSSAPI cannot be made to stop waiting, so the
+// handshake stops waiting for it: at its time limit, or at once when the
+// socket is shut down (a cancelled login, a route that lost the race), and
+// the scheme fails with the KDC's reason.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -70,13 +70,18 @@ TEST_F(NegotiateKdcWait, TheWaitEndsAtTheTimeLimit) {
 
 TEST_F(NegotiateKdcWait, AShutDownEndsTheWaitAtOnce) {
     auto socket = Client(kScriptWaitMs);
+    // The shutdown comes once GSSAPI has reached the KDC, which then stays
+    // silent on the connection taken here.
+    int kdcConnection = -1;
     std::thread cancel([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        kdcConnection = silentKdc.Accept(kScriptWaitMs);
         socket->Shutdown();
     });
     FailureReason failure;
     EXPECT_FALSE(ConnectHttpProxy(*socket, u"session.example", 4000, &failure));
     cancel.join();
+    EXPECT_GE(kdcConnection, 0) << "GSSAPI never asked the KDC";
+    if (kdcConnection >= 0) ::close(kdcConnection);
     // Not the time limit's words: the wait ended because of the shutdown.
     EXPECT_NE(socket->proxyFailure.find("cancelled"), std::string::npos) << socket->proxyFailure;
 }
