@@ -5,50 +5,32 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "transport/ListenerIPv4.h"
+#include "support/ScriptedProxy.h"
 #include "transport/SocketIPv4.h"
 
 namespace ostiva::bench {
 
 // The far end of the tunnels: answers any request with a tiny HTTP reply
 // and closes, so curl's transfer ends at once.
-class HttpTarget {
+class HttpTarget : public test::ScriptedProxy {
   public:
-    HttpTarget() : thread_([this] { Run(); }) {}
-    ~HttpTarget() {
-        stop_ = true;
-        listener_.Shutdown();
-        thread_.join();
-    }
-    uint16_t Port() const { return listener_.Port(); }
+    HttpTarget() : ScriptedProxy(&Answer) {}
 
   private:
-    void Run() {
-        while (!stop_) {
-            int fd = listener_.Accept(200);
-            if (fd < 0) continue;
-            SocketIPv4 socket;
-            socket.AdoptHandle(fd);
-            // Ours sends nothing: the peer closes, or the request arrives.
-            char buffer[1024];
-            if (socket.WaitReadable(2000) && socket.ReceiveBytes(buffer, sizeof buffer) > 0) {
-                static const char kReply[] = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
-                socket.SendBytes(kReply, sizeof kReply - 1);
-            }
+    static void Answer(SocketIPv4& socket, int) {
+        // Ours sends nothing: the peer closes, or the request arrives.
+        char buffer[1024];
+        if (socket.WaitReadable(2000) && socket.ReceiveBytes(buffer, sizeof buffer) > 0) {
+            static const char kReply[] = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
+            socket.SendBytes(kReply, sizeof kReply - 1);
         }
     }
-
-    ListenerIPv4 listener_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
 };
 
 // Runs a curl command that prints its time_pretransfer: that count in

@@ -10,14 +10,12 @@
 #include <cryptopp/rsa.h>
 #include <netinet/in.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
-#include <thread>
 
-#include "transport/ListenerIPv4.h"
+#include "support/ScriptedProxy.h"
 #include "transport/SecureChannel.h"
 #include "transport/SocketIPv4.h"
 
@@ -25,39 +23,14 @@ namespace {
 
 using namespace ostiva;
 
-// Answers every connection on a loopback listener until stopped.
-class AnsweringServer {
-  public:
-    AnsweringServer() : thread_([this] { Run(); }) {}
-    ~AnsweringServer() {
-        stop_ = true;
-        listener_.Shutdown();
-        thread_.join();
-    }
-    uint16_t Port() const { return listener_.Port(); }
-
-  private:
-    void Run() {
-        while (!stop_) {
-            int fd = listener_.Accept(1000);
-            if (fd < 0) continue;
-            SocketIPv4 socket;
-            socket.AdoptHandle(fd);
-            AnswerSecureChannel(socket, nullptr, nullptr);
-        }
-    }
-
-    ListenerIPv4 listener_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 // Each iteration runs one key exchange and one bare key generation, in
 // turns, so that the load of a shared machine falls on both alike. The
 // iteration time is the exchange's; the counters hold both means in
 // milliseconds and their ratio.
 void BM_KeyExchangeBesideKeyGeneration(benchmark::State& state) {
-    AnsweringServer server;
+    // Answers every connection with the server's side of the exchange.
+    test::ScriptedProxy server(
+        [](SocketIPv4& socket, int) { AnswerSecureChannel(socket, nullptr, nullptr); });
     AddressIPv4 address(INADDR_LOOPBACK, server.Port());
     CryptoPP::AutoSeededRandomPool random;
     auto exchange = [&] {
