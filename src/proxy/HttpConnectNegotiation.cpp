@@ -240,8 +240,7 @@ class HttpConnectNegotiation : public ProxyStateMachine<HttpConnectState> {
         scheme_ = scheme.value;
         noted().scheme = SchemeName() + fallbackNote;
         // The reply stays in header_: Digest reads its challenge from it.
-        Enter(State::Challenged,
-              FormatNarrow("%s, %s%s", {StatusText(), SchemeName(), fallbackNote}));
+        Enter(State::Challenged, FormatNarrow("%s, %s", {StatusText(), noted().scheme}));
     }
 
     // Credentials and the first token for HTTP@<proxy host>, before the
